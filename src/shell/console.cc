@@ -1,0 +1,85 @@
+#include "shell/console.h"
+
+#include <string>
+
+#include "shell/run_failure.h"
+
+uint8_t attributeOf(int foreground, int background) {
+    uint8_t attribute = static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15));
+    if (foreground >= 16) attribute |= 0x80;
+    return attribute;
+}
+
+const Cell& cellAt(const Console& console, int row, int column) {
+    return console.cells[row - 1][column - 1];
+}
+
+static Cell blank(const Console& console) {
+    return Cell{' ', attributeOf(console.foreground, console.background)};
+}
+
+void clearScreen(Console& console) {
+    Cell cell = blank(console);
+    for (auto& row : console.cells)
+        for (auto& c : row) c = cell;
+    console.row = 1;
+    console.column = 1;
+}
+
+void locate(Console& console, int row, int column) {
+    if (row < 1 || row > screenRows || column < 1 || column > screenColumns)
+        fail("Screen position out of range: row " + std::to_string(row) + ", column " +
+             std::to_string(column));
+    console.row = row;
+    console.column = column;
+}
+
+void setColor(Console& console, int foreground) {
+    setColor(console, foreground, console.background);
+}
+
+void setColor(Console& console, int foreground, int background) {
+    if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
+        fail("Colour out of range: " + std::to_string(foreground) + " on " +
+             std::to_string(background));
+    console.foreground = foreground;
+    console.background = background;
+}
+
+void lineBreak(Console& console) {
+    console.column = 1;
+    if (console.row < scrollingRows) {
+        ++console.row;
+        return;
+    }
+    // Rows 24 and 25 both scroll the scrolling area; row 25 itself stays.
+    for (int r = 0; r + 1 < scrollingRows; ++r)
+        for (int c = 0; c < screenColumns; ++c) console.cells[r][c] = console.cells[r + 1][c];
+    Cell cell = blank(console);
+    for (auto& c : console.cells[scrollingRows - 1]) c = cell;
+    console.row = scrollingRows;
+}
+
+void writeCharacter(Console& console, uint8_t character) {
+    if (console.column > screenColumns) lineBreak(console);
+    console.cells[console.row - 1][console.column - 1] =
+        Cell{character, attributeOf(console.foreground, console.background)};
+    ++console.column;
+}
+
+// An item that does not fit in the rest of the row starts on the next row,
+// unless it already starts in column 1.
+static void placeItem(Console& console, std::string_view text) {
+    int room = screenColumns + 1 - console.column;
+    if (static_cast<int>(text.size()) > room && console.column != 1) lineBreak(console);
+}
+
+void printText(Console& console, std::string_view text) {
+    placeItem(console, text);
+    for (unsigned char c : text) writeCharacter(console, c);
+}
+
+void printLine(Console& console, std::string_view text) {
+    printText(console, text);
+    lineBreak(console);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The 80 x 25 colour text screen as the program sees it: cells of one CP437
+// byte and one PC attribute byte, the cursor and the current colours. Every
+// rule of writing, wrapping and scrolling lives here; the terminal only shows
+// what this model holds (see shell/terminal.h).
+#include <cstdint>
+#include <string_view>
+
+constexpr int screenRows = 25;
+constexpr int screenColumns = 80;
+constexpr int scrollingRows = 24;  // rows 1 to 24 scroll; row 25 never does
+
+struct Cell {
+    uint8_t character = ' ';
+    uint8_t attribute = 0x07;
+    bool operator==(const Cell&) const = default;
+};
+
+struct Terminal;
+
+struct Console {
+    Cell cells[screenRows][screenColumns];  // [row - 1][column - 1]
+    int row = 1;
+    int column = 1;  // 81 is the pending-wrap state after writing in column 80
+    int foreground = 7;
+    int background = 0;
+    bool cursorVisible = false;  // only while a line is being read
+    bool insertCursor = false;   // half block in insert mode, underline otherwise
+    Terminal* terminal = nullptr;  // where the model is shown, if anywhere
+};
+
+// PC text attribute: blink bit 7, background modulo 8 in bits 4 to 6,
+// foreground modulo 16 in bits 0 to 3.
+uint8_t attributeOf(int foreground, int background);
+
+const Cell& cellAt(const Console& console, int row, int column);
+
+void clearScreen(Console& console);
+void locate(Console& console, int row, int column);
+void setColor(Console& console, int foreground);
+void setColor(Console& console, int foreground, int background);
+void printText(Console& console, std::string_view text);
+void printLine(Console& console, std::string_view text);
+
+// The single steps the operations above are made of; line input uses them too.
+void writeCharacter(Console& console, uint8_t character);
+void lineBreak(Console& console);

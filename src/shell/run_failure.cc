@@ -1,0 +1,13 @@
+#include "shell/run_failure.h"
+
+#include <cerrno>
+#include <cstring>
+
+void fail(std::string cause) { throw RunFailure{std::move(cause)}; }
+
+void failWithErrno(std::string cause) {
+    int error = errno;
+    cause += ": ";
+    cause += std::strerror(error);
+    throw RunFailure{std::move(cause)};
+}
