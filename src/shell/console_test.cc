@@ -1,0 +1,147 @@
+#include "shell/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/run_failure.h"
+
+namespace {
+
+std::string rowText(const Console& console, int row) {
+    std::string text;
+    for (int c = 1; c <= screenColumns; ++c) text += static_cast<char>(cellAt(console, row, c).character);
+    return text;
+}
+
+Console cleared() {
+    Console console;
+    clearScreen(console);
+    return console;
+}
+
+TEST(Console, FullRowFromColumnOneEndsAtColumnOneOfNextRow) {
+    Console console = cleared();
+    locate(console, 3, 1);
+    printLine(console, std::string(80, 'x'));
+    EXPECT_EQ(rowText(console, 3), std::string(80, 'x'));
+    EXPECT_EQ(console.row, 4);
+    EXPECT_EQ(console.column, 1);
+    EXPECT_EQ(rowText(console, 4), std::string(80, ' '));
+}
+
+TEST(Console, ItemPlacementAtTheRowEnd) {
+    struct Case {
+        int column;
+        std::string text;
+        int expectRow, expectColumn;  // where the first character lands
+    };
+    for (const Case& c : {Case{80, "ab", 6, 1}, Case{80, "a", 5, 80}, Case{78, " 12 ", 6, 1},
+                          Case{77, " 12 ", 5, 77}, Case{1, std::string(90, 'z'), 5, 1}}) {
+        Console console = cleared();
+        locate(console, 5, c.column);
+        printText(console, c.text);
+        EXPECT_EQ(cellAt(console, c.expectRow, c.expectColumn).character, c.text[0])
+            << "text '" << c.text << "' at column " << c.column;
+    }
+}
+
+TEST(Console, WritingInColumnEightyLeavesPendingWrap) {
+    Console console = cleared();
+    locate(console, 5, 80);
+    printText(console, "a");
+    EXPECT_EQ(console.row, 5);
+    EXPECT_EQ(console.column, 81);
+    printText(console, "b");  // the pending wrap happens before the next character
+    EXPECT_EQ(cellAt(console, 6, 1).character, 'b');
+    EXPECT_EQ(console.column, 2);
+}
+
+TEST(Console, EmptyItemNeverBreaks) {
+    Console console = cleared();
+    locate(console, 5, 80);
+    printText(console, "a");
+    printText(console, "");
+    EXPECT_EQ(console.row, 5);
+    EXPECT_EQ(console.column, 81);
+}
+
+TEST(Console, LineBreakOnRowsTwentyFourAndTwentyFiveScrollsOnlyTheScrollingArea) {
+    for (int startRow : {24, 25}) {
+        Console console = cleared();
+        locate(console, 1, 1);
+        printText(console, "top");
+        locate(console, 2, 1);
+        printText(console, "second");
+        locate(console, 25, 1);
+        printText(console, "status");
+        setColor(console, 7, 1);
+        locate(console, startRow, 1);
+        printLine(console, startRow == 24 ? "last" : "");
+        EXPECT_EQ(rowText(console, 1).substr(0, 6), "second") << startRow;
+        EXPECT_EQ(rowText(console, 24), std::string(80, ' '));
+        EXPECT_EQ(cellAt(console, 24, 1).attribute, 0x17) << "scrolled-in row takes current colours";
+        EXPECT_EQ(rowText(console, 25).substr(0, 6), "status");
+        EXPECT_EQ(console.row, 24);
+        EXPECT_EQ(console.column, 1);
+        if (startRow == 24) {
+            EXPECT_EQ(rowText(console, 23).substr(0, 4), "last");
+        }
+    }
+}
+
+TEST(Console, ClearScreenUsesCurrentColoursAndKeepsThem) {
+    Console console = cleared();
+    setColor(console, 14, 1);
+    locate(console, 10, 10);
+    clearScreen(console);
+    for (int r = 1; r <= screenRows; ++r)
+        for (int c = 1; c <= screenColumns; ++c) {
+            ASSERT_EQ(cellAt(console, r, c).character, ' ');
+            ASSERT_EQ(cellAt(console, r, c).attribute, 0x1E);
+        }
+    EXPECT_EQ(console.row, 1);
+    EXPECT_EQ(console.column, 1);
+    EXPECT_EQ(console.foreground, 14);
+    EXPECT_EQ(console.background, 1);
+}
+
+TEST(Console, LocateRangeChecks) {
+    Console console = cleared();
+    locate(console, 25, 1);
+    EXPECT_EQ(console.row, 25);
+    for (auto [row, column] : {std::pair{26, 1}, {0, 1}, {1, 81}, {1, 0}, {-1, 5}})
+        EXPECT_THROW(locate(console, row, column), RunFailure) << row << "," << column;
+    EXPECT_EQ(console.row, 25) << "a refused locate leaves the cursor";
+}
+
+TEST(Console, SetColorRangeChecksAndKeepsBackground) {
+    Console console = cleared();
+    setColor(console, 15, 0);
+    setColor(console, 13);
+    EXPECT_EQ(console.foreground, 13);
+    EXPECT_EQ(console.background, 0);
+    setColor(console, 3, 5);
+    setColor(console, 12);
+    EXPECT_EQ(console.background, 5);
+    for (auto [fg, bg] : {std::pair{32, 0}, {7, 16}, {-1, 0}, {7, -1}})
+        EXPECT_THROW(setColor(console, fg, bg), RunFailure) << fg << " on " << bg;
+}
+
+TEST(Console, AttributeBytes) {
+    EXPECT_EQ(attributeOf(7, 0), 0x07);
+    EXPECT_EQ(attributeOf(15, 1), 0x1F);
+    EXPECT_EQ(attributeOf(12, 9), 0x1C) << "backgrounds 8 to 15 show as 0 to 7";
+    EXPECT_EQ(attributeOf(16 + 14, 0), 0x8E) << "foregrounds 16 to 31 blink";
+}
+
+TEST(Console, WritesUseTheColoursCurrentAtTheTime) {
+    Console console = cleared();
+    setColor(console, 12, 0);
+    locate(console, 13, 18);
+    printLine(console, "ERROR:");
+    EXPECT_EQ(cellAt(console, 13, 18).attribute, 0x0C);
+    EXPECT_EQ(cellAt(console, 13, 24).attribute, 0x07) << "cells keep the colours they were written in";
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+// The pseudo-terminal harness lives in this folder.
