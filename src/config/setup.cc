@@ -1,0 +1,3 @@
+#include "config/setup.h"
+
+void runSetup(Console&) {}

@@ -1,0 +1,5 @@
+#pragma once
+#include "shell/console.h"
+
+// The setup questionnaire: ten questions, then a new kudomat.cfg.
+void runSetup(Console& console);

@@ -1,0 +1,6 @@
+#pragma once
+#include "shell/console.h"
+
+// The bulletin run, step by step from the banner to the removal of the match
+// lists. Raises RunFailure when any step cannot complete.
+void runBulletin(Console& console);

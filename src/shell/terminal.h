@@ -1,0 +1,71 @@
+#pragma once
+// Shows the Console's screen model on a real terminal and reads its keyboard.
+// Output is batched: the model may change thousands of times a second, the
+// terminal gets a frame of differences a few dozen times a second, and always
+// the exact model before every wait and at the end.
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+
+#include "shell/console.h"
+
+struct Terminal {
+    int inputFd = 0;
+    int outputFd = 1;
+    bool inputIsTerminal = false;
+    bool outputIsTerminal = false;
+    bool modesSaved = false;
+    termios savedModes{};
+    bool lineInput = false;  // Ctrl+C, Ctrl+Z and Ctrl+\ arrive as keys
+
+    // What the terminal shows now, as far as we sent it.
+    bool shownValid = false;
+    Cell shown[screenRows][screenColumns];
+    int shownCursorRow = 0, shownCursorColumn = 0;  // 0: unknown
+    int shownAttribute = -1;                        // -1: unknown
+    int shownCursorVisible = -1;                    // -1: unknown
+    int shownCursorShape = -1;
+    int64_t lastFrameNanos = 0;
+    std::string pending;  // bytes not yet written
+    uint64_t bytesSent = 0;
+};
+
+// Takes over the terminal (raw keyboard, hidden cursor) when there is one and
+// arranges that the modes are given back at every end.
+void startTerminal(Terminal& terminal, int inputFd, int outputFd);
+
+// Sends the differences between the model and the terminal now.
+void showNow(Console& console);
+
+// Sends a frame when the last one is old enough; cheap enough for every
+// record of a scan. Also where a keyboard break is noticed.
+void showSoon(Console& console);
+
+// Whether showSoon would send a frame now: lets a busy loop draw its rows
+// into the model only when a frame will show them.
+bool frameDue(const Console& console);
+
+// Raises KeyboardBreak when Ctrl+C was pressed outside line input.
+void checkKeyboardBreak();
+
+// The last frame, the cursor where the model has it, the modes as found.
+// Without a terminal on standard output the final screen is written as text.
+void finishTerminal(Console& console);
+
+// Gives the terminal modes back without drawing anything (used on fatal paths).
+void restoreTerminalModes(Terminal& terminal);
+
+// Line input: keys that the terminal would turn into signals arrive as bytes.
+void setLineInput(Terminal& terminal, bool on);
+
+// Reads one byte of keyboard input, waiting at most timeoutMs (-1: forever).
+// Returns -1 on time-out, -2 at the end of input.
+int readInputByte(Terminal& terminal, int timeoutMs);
+
+// Sounds the bell.
+void ringBell(Terminal& terminal);
+
+// The plain-text form of the screen: one line a row, trailing blanks cut,
+// trailing empty rows left out, every byte by its UTF-8 glyph.
+std::string screenAsText(const Console& console);
