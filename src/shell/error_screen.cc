@@ -2,7 +2,11 @@
 
 #include "shell/pause.h"
 
+#include "shell/terminal.h"
+
 void showErrorScreen(Console& console, const std::string& cause) {
+    // Let the terminal show what the run had drawn before it is cleared away.
+    showNow(console);
     clearScreen(console);
     locate(console, 13, 18);
     setColor(console, 12, 0);
