@@ -1,0 +1,7 @@
+#pragma once
+// The ordering of texts: byte by byte as unsigned values 0 to 255, and where
+// one text is the start of the other, the shorter first. No case folding, no
+// locale.
+#include <string_view>
+
+bool textLess(std::string_view a, std::string_view b);
