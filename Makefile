@@ -1,7 +1,7 @@
 # Thin wrapper around CMake: configure once into build/, then build.
 BUILD := build
 JOBS := $(shell nproc)
-PACKAGES := cmake g++ make pkg-config ninja-build libgtest-dev libvterm-dev
+PACKAGES := cmake g++ make pkg-config ninja-build libgtest-dev libvterm-dev groff-base dpkg-dev file
 
 .PHONY: all deps test demo clean
 
@@ -23,3 +23,16 @@ demo: all
 
 clean:
 	rm -rf $(BUILD)
+
+# Installation and the Debian package. PREFIX and DESTDIR as usual:
+#   make install PREFIX=$HOME/.local      make install DESTDIR=/tmp/stage
+PREFIX ?= /usr/local
+
+.PHONY: install package
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: all
+	cd $(BUILD) && cpack --config CPackConfig.cmake -B package
+	@echo "Package: $$(ls $(BUILD)/package/*.deb)"
