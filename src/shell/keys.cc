@@ -1,0 +1,181 @@
+#include "shell/keys.h"
+
+#include <string_view>
+
+#include "text/cp437.h"
+
+namespace {
+
+constexpr uint8_t escapeByte = 27;
+
+// Every escape sequence we know, by the bytes after ESC: the xterm forms, the
+// VT220 ones, and the few rxvt ones that differ.
+struct Sequence {
+    std::string_view bytes;
+    KeyCode code;
+};
+
+constexpr Sequence sequences[] = {
+    {"[A", KeyCode::Ignored},     {"[B", KeyCode::Ignored},
+    {"[C", KeyCode::Right},       {"[D", KeyCode::Left},
+    {"OA", KeyCode::Ignored},     {"OB", KeyCode::Ignored},
+    {"OC", KeyCode::Right},       {"OD", KeyCode::Left},
+    {"[H", KeyCode::Home},        {"[1~", KeyCode::Home},
+    {"[7~", KeyCode::Home},       {"OH", KeyCode::Home},
+    {"[F", KeyCode::End},         {"[4~", KeyCode::End},
+    {"[8~", KeyCode::End},        {"OF", KeyCode::End},
+    {"[2~", KeyCode::Insert},     {"[3~", KeyCode::Delete},
+    {"[1;5D", KeyCode::WordLeft}, {"[1;5C", KeyCode::WordRight},
+    {"Od", KeyCode::WordLeft},    {"Oc", KeyCode::WordRight},
+    {"[1;5F", KeyCode::DeleteToEnd}, {"[4;5~", KeyCode::DeleteToEnd},
+    {"[8;5~", KeyCode::DeleteToEnd}, {"[8^", KeyCode::DeleteToEnd},
+    {"[4^", KeyCode::DeleteToEnd},   {"OM", KeyCode::Enter},
+};
+
+KeyCode codeOfSequence(std::string_view bytes) {
+    for (const Sequence& s : sequences)
+        if (s.bytes == bytes) return s.code;
+    return KeyCode::Ignored;  // unknown: swallowed whole
+}
+
+// The Ctrl+letter keys, by control byte 0 to 31.
+constexpr KeyCode controlKeys[32] = {
+    KeyCode::Ignored,      // 0 Ctrl+@
+    KeyCode::Character,    // 1 Ctrl+A
+    KeyCode::WordLeft,     // 2 Ctrl+B
+    KeyCode::Break,        // 3 Ctrl+C
+    KeyCode::Character,    // 4 Ctrl+D
+    KeyCode::DeleteToEnd,  // 5 Ctrl+E
+    KeyCode::WordRight,    // 6 Ctrl+F
+    KeyCode::Ignored,      // 7 Ctrl+G
+    KeyCode::Backspace,    // 8 Ctrl+H
+    KeyCode::Tab,          // 9 Ctrl+I
+    KeyCode::ResetMode,    // 10 Ctrl+J
+    KeyCode::Home,         // 11 Ctrl+K
+    KeyCode::Ignored,      // 12 Ctrl+L
+    KeyCode::Enter,        // 13 Ctrl+M
+    KeyCode::End,          // 14 Ctrl+N
+    KeyCode::Character,    // 15 Ctrl+O
+    KeyCode::Character,    // 16 Ctrl+P
+    KeyCode::Character,    // 17 Ctrl+Q
+    KeyCode::Insert,       // 18 Ctrl+R
+    KeyCode::Character,    // 19 Ctrl+S
+    KeyCode::Ignored,      // 20 Ctrl+T: no label line offered
+    KeyCode::Escape,       // 21 Ctrl+U
+    KeyCode::Character,    // 22 Ctrl+V
+    KeyCode::Character,    // 23 Ctrl+W
+    KeyCode::Character,    // 24 Ctrl+X
+    KeyCode::Character,    // 25 Ctrl+Y
+    KeyCode::Character,    // 26 Ctrl+Z
+    KeyCode::Escape,       // 27 Ctrl+[
+    KeyCode::Right,        // 28 Ctrl+Backslash
+    KeyCode::Left,         // 29 Ctrl+]
+    KeyCode::Ignored,      // 30
+    KeyCode::Ignored,      // 31
+};
+
+void emit(std::vector<Key>& keys, KeyCode code, uint8_t character = 0) {
+    keys.push_back(Key{code, character});
+}
+
+bool isParameterByte(uint8_t b) { return b >= 0x20 && b <= 0x3F; }  // intermediates too
+bool isFinalByte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+void startCharacter(KeyDecoder& d, char32_t bits, int continuations, char32_t smallest) {
+    d.state = KeyDecoder::InUtf8;
+    d.codePoint = bits;
+    d.continuationsLeft = continuations;
+    d.smallestValue = smallest;
+}
+
+void decodeInGround(KeyDecoder& d, uint8_t byte, std::vector<Key>& keys) {
+    if (byte == escapeByte) {
+        d.state = KeyDecoder::AfterEscape;
+        d.sequence.clear();
+    } else if (byte < 0x80) {
+        keys.push_back(keyOfByte(byte));
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+        startCharacter(d, byte & 0x1F, 1, 0x80);
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        startCharacter(d, byte & 0x0F, 2, 0x800);
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        startCharacter(d, byte & 0x07, 3, 0x10000);
+    } else {
+        emit(keys, KeyCode::Untypeable);  // a stray continuation or a byte UTF-8 never uses
+    }
+}
+
+void finishCharacter(KeyDecoder& d, std::vector<Key>& keys) {
+    d.state = KeyDecoder::Ground;
+    char32_t c = d.codePoint;
+    bool valid = c >= d.smallestValue && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    int byte = valid ? unicodeToCp437(c) : -1;
+    if (byte < 0)
+        emit(keys, KeyCode::Untypeable);
+    else
+        emit(keys, KeyCode::Character, static_cast<uint8_t>(byte));
+}
+
+}  // namespace
+
+Key keyOfByte(uint8_t byte) {
+    if (byte == 127) return Key{KeyCode::Backspace, 0};
+    if (byte >= 32) return Key{KeyCode::Character, byte};
+    KeyCode code = controlKeys[byte];
+    return Key{code, code == KeyCode::Character ? byte : uint8_t(0)};
+}
+
+void decodeByte(KeyDecoder& d, uint8_t byte, std::vector<Key>& keys) {
+    switch (d.state) {
+        case KeyDecoder::Ground:
+            decodeInGround(d, byte, keys);
+            return;
+        case KeyDecoder::AfterEscape:
+            if (byte == '[' || byte == 'O') {
+                d.state = byte == '[' ? KeyDecoder::InCsi : KeyDecoder::InSs3;
+                d.sequence.assign(1, static_cast<char>(byte));
+            } else if (byte == escapeByte) {
+                emit(keys, KeyCode::Escape);  // and the second ESC starts afresh
+            } else if (byte >= 0x20 && byte <= 0x7E) {
+                d.state = KeyDecoder::Ground;  // Alt with a key: swallowed
+            } else {
+                emit(keys, KeyCode::Escape);
+                d.state = KeyDecoder::Ground;
+                decodeInGround(d, byte, keys);
+            }
+            return;
+        case KeyDecoder::InCsi:
+        case KeyDecoder::InSs3:
+            if (isParameterByte(byte)) {
+                // A longer one is none of ours; it is still swallowed whole.
+                if (d.sequence.size() < 16) d.sequence += static_cast<char>(byte);
+            } else if (isFinalByte(byte)) {
+                d.sequence += static_cast<char>(byte);
+                d.state = KeyDecoder::Ground;
+                emit(keys, codeOfSequence(d.sequence));
+            } else {
+                // A sequence broken off by another key: drop what came, take that key.
+                d.state = KeyDecoder::Ground;
+                decodeInGround(d, byte, keys);
+            }
+            return;
+        case KeyDecoder::InUtf8:
+            if ((byte & 0xC0) == 0x80) {
+                d.codePoint = (d.codePoint << 6) | (byte & 0x3F);
+                if (--d.continuationsLeft == 0) finishCharacter(d, keys);
+            } else {
+                emit(keys, KeyCode::Untypeable);  // a character cut short
+                d.state = KeyDecoder::Ground;
+                decodeInGround(d, byte, keys);
+            }
+            return;
+    }
+}
+
+bool awaitsEscapeFollower(const KeyDecoder& d) { return d.state == KeyDecoder::AfterEscape; }
+
+void decodeTimeOut(KeyDecoder& d, std::vector<Key>& keys) {
+    if (d.state != KeyDecoder::AfterEscape) return;
+    d.state = KeyDecoder::Ground;
+    emit(keys, KeyCode::Escape);
+}

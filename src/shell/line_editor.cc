@@ -1,0 +1,161 @@
+#include "shell/line_editor.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isWordCharacter(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+int length(const LineEditor& e) { return static_cast<int>(e.line.size()); }
+
+void changed(LineEditor& e, int from) { e.changedFrom = std::min(e.changedFrom, from); }
+
+// Enters n copies of a character at the edit position by the current mode,
+// all of them or, when the line would grow past its limit, none.
+KeyEffect enter(LineEditor& e, uint8_t character, int n) {
+    int overwritten = e.insertMode ? 0 : std::min(n, length(e) - e.position);
+    if (length(e) + n - overwritten > longestLine) return KeyEffect::Refused;
+    e.line.replace(e.position, overwritten, n, static_cast<char>(character));
+    changed(e, e.position);
+    e.position += n;
+    return KeyEffect::Edited;
+}
+
+void erase(LineEditor& e, int from, int count) {
+    e.line.erase(from, count);
+    changed(e, from);
+}
+
+// Which of the line's screen rows a position is on: 0 is the first.
+int lineRowOf(const LineEditor& e, int position) {
+    return (e.startColumn - 1 + position) / screenColumns;
+}
+
+// The screen cell of a position in the line. The line's first row is
+// startRow, its further rows follow from nextRow on.
+void cellOf(const LineEditor& e, int position, int& row, int& column) {
+    int lineRow = lineRowOf(e, position);
+    row = lineRow == 0 ? e.startRow : e.nextRow + lineRow - 1;
+    column = (e.startColumn - 1 + position) % screenColumns + 1;
+}
+
+// A further row of the line below the scrolling area scrolls it, as a line
+// break on its last row does, and the line moves up with it (except a first
+// row on row 25, which never scrolls).
+void bringOnScreen(LineEditor& e, Console& console, int position, int& row, int& column) {
+    cellOf(e, position, row, column);
+    while (lineRowOf(e, position) > 0 && row > scrollingRows) {
+        console.row = scrollingRows;
+        lineBreak(console);
+        if (e.startRow <= scrollingRows) --e.startRow;
+        --e.nextRow;
+        cellOf(e, position, row, column);
+    }
+}
+
+}  // namespace
+
+LineEditor startEditing(Console& console) {
+    if (console.column > screenColumns) lineBreak(console);  // as the next character would
+    LineEditor e;
+    e.startRow = console.row;
+    e.startColumn = console.column;
+    // After row 25 a line goes on in the scrolling area, as the line break there does.
+    e.nextRow = e.startRow == screenRows ? screenRows : e.startRow + 1;
+    return e;
+}
+
+KeyEffect applyKey(LineEditor& e, const Key& key) {
+    switch (key.code) {
+        case KeyCode::Character:
+            if (e.refuseDoubleQuote && key.character == '"') return KeyEffect::Refused;
+            return enter(e, key.character, 1);
+        case KeyCode::Untypeable:
+            return KeyEffect::Refused;
+        case KeyCode::Enter:
+            e.insertMode = false;
+            return KeyEffect::Finished;
+        case KeyCode::Backspace:
+            if (e.position > 0) {
+                --e.position;
+                erase(e, e.position, 1);
+            } else if (length(e) > 0) {
+                erase(e, 0, 1);
+            }
+            return KeyEffect::Edited;
+        case KeyCode::Delete:
+            if (e.position < length(e)) erase(e, e.position, 1);
+            return KeyEffect::Edited;
+        case KeyCode::Left:
+            e.insertMode = false;
+            if (e.position > 0) --e.position;
+            return KeyEffect::Edited;
+        case KeyCode::Right:
+            e.insertMode = false;
+            if (e.position < length(e)) {
+                ++e.position;
+                return KeyEffect::Edited;
+            }
+            return enter(e, ' ', 1);
+        case KeyCode::Home:
+            e.insertMode = false;
+            e.position = 0;
+            return KeyEffect::Edited;
+        case KeyCode::End:
+            e.insertMode = false;
+            e.position = length(e);
+            return KeyEffect::Edited;
+        case KeyCode::WordLeft:
+            e.insertMode = false;
+            while (e.position > 0 && !isWordCharacter(e.line[e.position - 1])) --e.position;
+            while (e.position > 0 && isWordCharacter(e.line[e.position - 1])) --e.position;
+            return KeyEffect::Edited;
+        case KeyCode::WordRight:
+            e.insertMode = false;
+            while (e.position < length(e) && isWordCharacter(e.line[e.position])) ++e.position;
+            while (e.position < length(e) && !isWordCharacter(e.line[e.position])) ++e.position;
+            return KeyEffect::Edited;
+        case KeyCode::DeleteToEnd:
+            e.insertMode = false;
+            erase(e, e.position, length(e) - e.position);
+            return KeyEffect::Edited;
+        case KeyCode::Escape:
+            e.insertMode = false;
+            erase(e, 0, length(e));
+            e.position = 0;
+            return KeyEffect::Edited;
+        case KeyCode::Insert:
+            e.insertMode = !e.insertMode;
+            return KeyEffect::Edited;
+        case KeyCode::Tab:
+            return enter(e, ' ', 8 - e.position % 8);
+        case KeyCode::Break:
+            return KeyEffect::Break;
+        case KeyCode::ResetMode:
+            e.insertMode = false;
+            return KeyEffect::Edited;
+        case KeyCode::Ignored:
+            return KeyEffect::Edited;
+    }
+    return KeyEffect::Edited;
+}
+
+void drawLine(LineEditor& e, Console& console) {
+    Cell blank{' ', attributeOf(console.foreground, console.background)};
+    int end = std::max(length(e), e.shownLength);
+    for (int i = e.changedFrom; i < end; ++i) {
+        int row, column;
+        bringOnScreen(e, console, i, row, column);
+        Cell cell = blank;
+        if (i < length(e)) cell.character = static_cast<uint8_t>(e.line[i]);
+        if (row >= 1) console.cells[row - 1][column - 1] = cell;
+    }
+    e.shownLength = length(e);
+    e.changedFrom = length(e);
+    int row, column;
+    bringOnScreen(e, console, e.position, row, column);
+    console.row = std::max(row, 1);
+    console.column = column;
+}

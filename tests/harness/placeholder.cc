@@ -1,1 +1,0 @@
-// The pseudo-terminal harness lives in this folder.
