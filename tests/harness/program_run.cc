@@ -1,0 +1,309 @@
+#include "harness/program_run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadlineIn(int ms) {
+    return Clock::now() + std::chrono::milliseconds(ms);
+}
+
+int msLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+// Reads what the program has sent, waiting at most timeoutMs for the first bytes.
+void readOutput(ProgramRun& run, int timeoutMs) {
+    if (run.outputEnded) return;
+    pollfd ready{run.master, POLLIN, 0};
+    if (poll(&ready, 1, timeoutMs) <= 0) return;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(run.master, buffer, sizeof buffer);
+        if (n > 0) {
+            feedScreen(run.screen, std::string_view(buffer, size_t(n)));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            return;
+        } else {
+            run.outputEnded = true;  // EIO: nothing holds the far end any more
+            return;
+        }
+    }
+}
+
+void reap(ProgramRun& run, int flags) {
+    int status = 0;
+    if (run.pid <= 0 || run.exited || waitpid(run.pid, &status, flags) != run.pid) return;
+    run.exited = true;
+    run.exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+std::vector<std::string> environmentFor(const RunOptions& options) {
+    std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm-256color",
+                                            "LANG=C.UTF-8"};
+    for (const std::string& setting : options.extraEnvironment) {
+        std::string name = setting.substr(0, setting.find('=') + 1);
+        std::erase_if(environment, [&](const std::string& s) { return s.starts_with(name); });
+        environment.push_back(setting);
+    }
+    return environment;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void say(const char* text) {
+    ssize_t ignored = write(2, text, strlen(text));
+    (void)ignored;
+}
+
+// In the child: the terminal becomes its controlling terminal and its
+// standard error, standard input and output are as asked, then the program.
+[[noreturn]] void becomeProgram(int slave, int input, int output, const std::string& directory,
+                                char** argv, char** environment) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(input, 0);
+    dup2(output, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!directory.empty() && chdir(directory.c_str()) != 0) {
+        say("harness: cannot enter the working directory\r\n");
+        _exit(126);
+    }
+    execve(argv[0], argv, environment);
+    say("harness: cannot start the program\r\n");
+    _exit(127);
+}
+
+void failStart(ProgramRun& run, const char* what) {
+    ADD_FAILURE() << "harness: " << what << ": " << strerror(errno);
+    run.exited = run.outputEnded = true;
+}
+
+}  // namespace
+
+ProgramRun::~ProgramRun() {
+    if (pid > 0 && !exited) {
+        kill(-pid, SIGKILL);
+        reap(*this, 0);
+    }
+    closeFd(master);
+    closeFd(inputPipe);
+    closeFd(outputFile);
+}
+
+termios freshTerminalModes() {
+    termios modes{};
+    modes.c_iflag = ICRNL | IXON | IMAXBEL | IUTF8;
+    modes.c_oflag = OPOST | ONLCR;
+    modes.c_cflag = CS8 | CREAD;
+    modes.c_lflag = ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE;
+    modes.c_cc[VINTR] = 0x03;
+    modes.c_cc[VQUIT] = 0x1c;
+    modes.c_cc[VERASE] = 0x7f;
+    modes.c_cc[VKILL] = 0x15;
+    modes.c_cc[VEOF] = 0x04;
+    modes.c_cc[VSTART] = 0x11;
+    modes.c_cc[VSTOP] = 0x13;
+    modes.c_cc[VSUSP] = 0x1a;
+    modes.c_cc[VREPRINT] = 0x12;
+    modes.c_cc[VDISCARD] = 0x0f;
+    modes.c_cc[VWERASE] = 0x17;
+    modes.c_cc[VLNEXT] = 0x16;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    cfsetispeed(&modes, B38400);
+    cfsetospeed(&modes, B38400);
+    return modes;
+}
+
+void startProgram(ProgramRun& run, const RunOptions& options) {
+    openScreen(run.screen, options.rows, options.columns);
+    termios modes = freshTerminalModes();
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    int slave = -1;
+    if (openpty(&run.master, &slave, nullptr, &modes, &size) != 0) return failStart(run, "openpty");
+    fcntl(run.master, F_SETFD, FD_CLOEXEC);
+    fcntl(run.master, F_SETFL, O_NONBLOCK);
+    run.modesBefore = currentModes(run);
+
+    int input = slave, output = slave;
+    if (options.input == Input::nullDevice) input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (options.input == Input::pipe) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return failStart(run, "pipe");
+        input = ends[0];
+        run.inputPipe = ends[1];
+        fcntl(run.inputPipe, F_SETFL, O_NONBLOCK);
+        signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not end the test
+    }
+    if (options.output == Output::file) {
+        char name[] = "/tmp/kudomatic-stdout-XXXXXX";
+        run.outputFile = output = mkostemp(name, O_CLOEXEC);
+        if (output < 0) return failStart(run, "mkostemp");
+        unlink(name);
+    }
+
+    std::vector<std::string> args = {options.program};
+    args.insert(args.end(), options.args.begin(), options.args.end());
+    std::vector<std::string> environment = environmentFor(options);
+    std::vector<char*> argv = pointersTo(args), envp = pointersTo(environment);
+
+    run.pid = fork();
+    if (run.pid == 0) becomeProgram(slave, input, output, options.directory, argv.data(), envp.data());
+    if (run.pid < 0) failStart(run, "fork");
+    close(slave);
+    if (input != slave) close(input);
+}
+
+void sendKeys(ProgramRun& run, std::string_view bytes) {
+    int fd = run.inputPipe >= 0 ? run.inputPipe : run.master;
+    auto deadline = deadlineIn(patientMs);
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(size_t(n));
+        } else if (n < 0 && errno == EAGAIN && msLeft(deadline) > 0) {
+            readOutput(run, 10);  // the program may be waiting for us to read before it reads
+        } else if (!(n < 0 && errno == EINTR)) {
+            ADD_FAILURE() << "harness: cannot send keys: " << strerror(errno);
+            return;
+        }
+    }
+}
+
+void closeInput(ProgramRun& run) {
+    closeFd(run.inputPipe);
+}
+
+bool waitForText(ProgramRun& run, int row, int column, std::string_view text, int timeoutMs) {
+    auto deadline = deadlineIn(timeoutMs);
+    while (!hasText(run.screen, row, column, text)) {
+        if (run.outputEnded || msLeft(deadline) == 0) return false;
+        readOutput(run, msLeft(deadline));
+    }
+    return true;
+}
+
+bool waitForCursor(ProgramRun& run, int row, int column, int timeoutMs) {
+    auto deadline = deadlineIn(timeoutMs);
+    while ((row != 0 && cursorRow(run.screen) != row) || (column != 0 && cursorColumn(run.screen) != column)) {
+        if (run.outputEnded || msLeft(deadline) == 0) return false;
+        readOutput(run, msLeft(deadline));
+    }
+    return true;
+}
+
+bool waitForCursorVisible(ProgramRun& run, bool visible, int timeoutMs) {
+    auto deadline = deadlineIn(timeoutMs);
+    while (run.screen.cursorVisible != visible) {
+        if (run.outputEnded || msLeft(deadline) == 0) return false;
+        readOutput(run, msLeft(deadline));
+    }
+    return true;
+}
+
+bool waitForModesChanged(ProgramRun& run, int timeoutMs) {
+    auto deadline = deadlineIn(timeoutMs);
+    while (modesText(currentModes(run)) == modesText(run.modesBefore)) {
+        if (run.outputEnded || msLeft(deadline) == 0) return false;
+        readOutput(run, std::min(msLeft(deadline), 5));  // a change of modes sends nothing
+    }
+    return true;
+}
+
+void readOutputFor(ProgramRun& run, int ms) {
+    auto deadline = deadlineIn(ms);
+    while (!run.outputEnded && msLeft(deadline) > 0) readOutput(run, msLeft(deadline));
+}
+
+int waitForExit(ProgramRun& run, int timeoutMs) {
+    auto deadline = deadlineIn(timeoutMs);
+    while (!(run.exited && run.outputEnded)) {
+        if (msLeft(deadline) == 0) {
+            ADD_FAILURE() << "the program did not end within " << timeoutMs << " ms; its screen:\n"
+                          << screenText(run.screen);
+            kill(-run.pid, SIGKILL);
+            reap(run, 0);
+            run.exitStatus = -1;
+            return -1;
+        }
+        readOutput(run, std::min(msLeft(deadline), 10));
+        reap(run, WNOHANG);
+    }
+    if (run.master >= 0) run.modesAfter = currentModes(run);
+    return run.exitStatus;
+}
+
+size_t bytesFromProgram(const ProgramRun& run) {
+    return run.screen.received.size();
+}
+
+std::string redirectedOutput(const ProgramRun& run) {
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = pread(run.outputFile, buffer, sizeof buffer, off_t(bytes.size()))) > 0;)
+        bytes.append(buffer, size_t(n));
+    return bytes;
+}
+
+termios currentModes(const ProgramRun& run) {
+    termios modes{};
+    if (tcgetattr(run.master, &modes) != 0) ADD_FAILURE() << "harness: tcgetattr: " << strerror(errno);
+    return modes;
+}
+
+std::string modesText(const termios& modes) {
+    char text[128];
+    snprintf(text, sizeof text, "iflag %#o oflag %#o cflag %#o lflag %#o speed %u/%u cc", modes.c_iflag,
+             modes.c_oflag, modes.c_cflag, modes.c_lflag, unsigned(cfgetispeed(&modes)),
+             unsigned(cfgetospeed(&modes)));
+    std::string result = text;
+    for (cc_t c : modes.c_cc) result += " " + std::to_string(c);
+    return result;
+}
+
+void resize(ProgramRun& run, int rows, int columns) {
+    resizeScreen(run.screen, rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (ioctl(run.master, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "harness: TIOCSWINSZ: " << strerror(errno);
+}
+
+void sendSignal(ProgramRun& run, int signal) {
+    if (kill(run.pid, signal) != 0) ADD_FAILURE() << "harness: kill: " << strerror(errno);
+}

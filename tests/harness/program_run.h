@@ -1,0 +1,88 @@
+#pragma once
+// One start of a program in a pseudo-terminal, as a user at an xterm would
+// start it: keys go in through the terminal, the screen is read back through
+// a terminal emulator (see terminal_screen.h), standard input and output can
+// be redirected as a shell would. Failures of the harness itself and waits
+// that run out on the program's end are reported as test failures.
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness/terminal_screen.h"
+
+enum class Input { terminal, nullDevice, pipe };  // pipe: written with sendKeys, ended with closeInput
+enum class Output { terminal, file };             // file: read with redirectedOutput
+
+struct RunOptions {
+    std::string program = KUDOMATIC_BINARY;
+    std::vector<std::string> args;
+    std::string directory;  // the program's working directory; empty: ours
+    int rows = 25, columns = 80;
+    Input input = Input::terminal;
+    Output output = Output::terminal;
+    std::vector<std::string> extraEnvironment;  // "NAME=value", over TERM=xterm-256color, LANG=C.UTF-8, PATH
+};
+
+struct ProgramRun {
+    pid_t pid = -1;
+    int master = -1;      // our end of the pseudo-terminal
+    int inputPipe = -1;   // our end of the program's standard input (Input::pipe)
+    int outputFile = -1;  // the program's standard output (Output::file)
+    TerminalScreen screen;
+    bool outputEnded = false;  // every holder of the terminal's far end has closed it
+    bool exited = false;
+    int exitStatus = -1;       // the exit code, or 128 + the signal that ended it
+    termios modesBefore{};     // the terminal's modes as the program found them
+    termios modesAfter{};      // and as it left them (read once it has ended)
+
+    ProgramRun() = default;
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    ~ProgramRun();  // kills a program still running
+};
+
+// Waits long enough for anything a healthy program does, short of a hang.
+constexpr int patientMs = 15000;
+
+// The modes of a fresh xterm: cooked input with echo and signals, CR to NL
+// on input, NL to CR NL on output, UTF-8.
+termios freshTerminalModes();
+
+void startProgram(ProgramRun& run, const RunOptions& options);
+
+// Types bytes on the terminal, or writes them to the input pipe.
+void sendKeys(ProgramRun& run, std::string_view bytes);
+// Ends the program's standard input (Input::pipe).
+void closeInput(ProgramRun& run);
+
+// Each wait reads the program's output into the screen until its condition
+// holds (true), or the time runs out or the output ends without it (false).
+// Row or column 0 means any.
+bool waitForText(ProgramRun& run, int row, int column, std::string_view text, int timeoutMs = patientMs);
+bool waitForCursor(ProgramRun& run, int row, int column, int timeoutMs = patientMs);
+bool waitForCursorVisible(ProgramRun& run, bool visible, int timeoutMs = patientMs);
+// Until the terminal's modes differ from modesBefore: the program has taken over the keyboard.
+bool waitForModesChanged(ProgramRun& run, int timeoutMs = patientMs);
+// Reads whatever the program sends during the given time.
+void readOutputFor(ProgramRun& run, int ms);
+
+// Reads output until it ends and the program has exited; returns exitStatus.
+// On time-out the program is killed, the test fails and -1 is returned.
+int waitForExit(ProgramRun& run, int timeoutMs = patientMs);
+
+// Total bytes the program wrote to the terminal.
+size_t bytesFromProgram(const ProgramRun& run);
+// Every byte the program wrote to its redirected standard output.
+std::string redirectedOutput(const ProgramRun& run);
+
+// The terminal's modes now, read through our end of the pair.
+termios currentModes(const ProgramRun& run);
+// Modes as readable text, so that two sets compare with a useful message.
+std::string modesText(const termios& modes);
+
+// Resizes the terminal as a window would: the emulator, the pair's size, SIGWINCH.
+void resize(ProgramRun& run, int rows, int columns);
+void sendSignal(ProgramRun& run, int signal);
