@@ -1,0 +1,28 @@
+#pragma once
+// The console's keyboard side: one edited line of text, or a whole number
+// asked for again until it is acceptable. Both read at the cursor, in the
+// current colours, and leave the cursor where Enter was pressed.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "shell/console.h"
+
+struct LineRequest {
+    // A double quote is not taken (the bell sounds): for texts that go into
+    // a field-line file, which cannot carry one.
+    bool refuseDoubleQuote = false;
+    // What input that ends too soon was the end of, for the failure's cause:
+    // "Input ended before " + awaited.
+    std::string_view awaited = "the line was finished";
+};
+
+// Reads a line of 0 to 255 CP437 characters, typed and edited with the keys
+// of line input; Enter ends it. Raises RunFailure when input ends first and
+// KeyboardBreak at Ctrl+C.
+std::string readLine(Console& console, const LineRequest& request = {});
+
+// Writes "? " and reads a line as a whole number from -32768 to 32767, asking
+// again after "Redo from start" (and "Overflow" or "Type mismatch") until the
+// line is acceptable. An empty line gives 0.
+int16_t readInteger(Console& console, const LineRequest& request = {});
