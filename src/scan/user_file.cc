@@ -1,0 +1,69 @@
+#include "scan/user_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "shell/run_failure.h"
+
+UserFile::UserFile(UserFile&& other) noexcept
+    : fd(other.fd),
+      path(std::move(other.path)),
+      sizeInBytes(other.sizeInBytes),
+      wholeRecords(other.wholeRecords),
+      recordCount(other.recordCount),
+      block(std::move(other.block)) {
+    other.fd = -1;
+}
+
+UserFile::~UserFile() {
+    if (fd >= 0) ::close(fd);
+}
+
+UserFile openUserFile(const std::string& path) {
+    UserFile file;
+    file.path = path;
+    // Non-blocking, so that a FIFO opens at once and can be refused below.
+    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (file.fd < 0) failWithErrno("Cannot open user file " + path);
+    struct stat status;
+    if (fstat(file.fd, &status) != 0) failWithErrno("Cannot read the size of user file " + path);
+    if (!S_ISREG(status.st_mode)) fail("Cannot open user file " + path + ": not a regular file");
+    file.sizeInBytes = uint64_t(status.st_size);
+    uint64_t whole = file.sizeInBytes / recordSize;
+    if (whole > largestRecordCount) fail("User file too large: " + path);
+    file.wholeRecords = uint32_t(whole);
+    // Exact in double; one rounding to single, as the screen has it.
+    file.recordCount = float(double(file.sizeInBytes) / double(recordSize));
+    file.block = std::make_unique<char[]>(size_t(recordsPerBlock) * recordSize);
+    posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return file;
+}
+
+void readRecordBlock(UserFile& file, uint32_t first, uint32_t count) {
+    size_t wanted = size_t(count) * recordSize;
+    off_t offset = off_t(first - 1) * off_t(recordSize);
+    size_t got = 0;
+    while (got < wanted) {
+        ssize_t n = ::pread(file.fd, file.block.get() + got, wanted - got, offset + off_t(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failWithErrno("Cannot read user file " + file.path);
+        }
+        if (n == 0) {
+            uint64_t record = (uint64_t(offset) + got) / recordSize + 1;
+            fail("User file " + file.path + " changed during the scan: record " +
+                 std::to_string(record) + " is no longer there");
+        }
+        got += size_t(n);
+    }
+}
+
+void closeUserFile(UserFile& file) {
+    if (file.fd < 0) return;
+    int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0) failWithErrno("Cannot close user file " + file.path);
+}
