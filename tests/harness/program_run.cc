@@ -150,6 +150,8 @@ termios freshTerminalModes() {
 
 void startProgram(ProgramRun& run, const RunOptions& options) {
     openScreen(run.screen, options.rows, options.columns);
+    feedScreen(run.screen, options.earlierOutput);
+    run.screen.received.clear();
     termios modes = freshTerminalModes();
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
@@ -266,6 +268,11 @@ int waitForExit(ProgramRun& run, int timeoutMs) {
     }
     if (run.master >= 0) run.modesAfter = currentModes(run);
     return run.exitStatus;
+}
+
+bool stillRunning(ProgramRun& run) {
+    reap(run, WNOHANG);
+    return !run.exited;
 }
 
 size_t bytesFromProgram(const ProgramRun& run) {

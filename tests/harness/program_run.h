@@ -24,6 +24,7 @@ struct RunOptions {
     Input input = Input::terminal;
     Output output = Output::terminal;
     std::vector<std::string> extraEnvironment;  // "NAME=value", over TERM=xterm-256color, LANG=C.UTF-8, PATH
+    std::string earlierOutput;  // already on the terminal when the program starts; not counted as its output
 };
 
 struct ProgramRun {
@@ -72,6 +73,9 @@ void readOutputFor(ProgramRun& run, int ms);
 // Reads output until it ends and the program has exited; returns exitStatus.
 // On time-out the program is killed, the test fails and -1 is returned.
 int waitForExit(ProgramRun& run, int timeoutMs = patientMs);
+
+// Whether the program has not exited yet; reads no output.
+bool stillRunning(ProgramRun& run);
 
 // Total bytes the program wrote to the terminal.
 size_t bytesFromProgram(const ProgramRun& run);

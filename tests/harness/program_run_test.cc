@@ -178,6 +178,25 @@ TEST(ProgramRun, WaitsReportWhatTheySaw) {
     EXPECT_TRUE(waitForText(run, 1, 0, "bc")) << "what is on the screen counts after the end too";
 }
 
+TEST(ProgramRun, EarlierOutputIsOnTheScreenButNotCounted) {
+    RunOptions options = shell("printf '\\033[2;1Hnew'");
+    options.earlierOutput = "old prompt $ \r\nold line";
+    ProgramRun run;
+    startProgram(run, options);
+    EXPECT_EQ(waitForExit(run), 0);
+    EXPECT_EQ(screenText(run.screen), "old prompt $\nnew line\n");
+    EXPECT_EQ(bytesFromProgram(run), 9u);
+}
+
+TEST(ProgramRun, StillRunningUntilTheProgramEnds) {
+    ProgramRun run;
+    startProgram(run, shell("read -r line"));
+    EXPECT_TRUE(stillRunning(run));
+    sendKeys(run, "\r");
+    EXPECT_EQ(waitForExit(run), 0);
+    EXPECT_FALSE(stillRunning(run));
+}
+
 TEST(ProgramRun, AProgramThatDoesNotEndFailsTheTestAndIsKilled) {
     ProgramRun run;
     startProgram(run, shell("printf 'still here'; exec sleep 60"));

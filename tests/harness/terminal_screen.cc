@@ -188,6 +188,17 @@ int cursorColumn(const TerminalScreen& screen) {
     return position.col + 1;
 }
 
+std::vector<std::string_view> piecesAtEscapes(std::string_view bytes) {
+    std::vector<std::string_view> pieces;
+    while (!bytes.empty()) {
+        size_t next = bytes.find('\x1b', 1);
+        if (next == std::string_view::npos) next = bytes.size();
+        pieces.push_back(bytes.substr(0, next));
+        bytes.remove_prefix(next);
+    }
+    return pieces;
+}
+
 std::vector<std::string> sgrParameters(std::string_view bytes) {
     std::vector<std::string> found;
     for (size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {

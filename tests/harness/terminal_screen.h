@@ -55,5 +55,9 @@ bool reverseOf(const TerminalScreen& screen, int row, int column);
 int cursorRow(const TerminalScreen& screen);
 int cursorColumn(const TerminalScreen& screen);
 
+// The bytes cut before every ESC: feeding the pieces one by one into another
+// screen shows each state the terminal passed through between sequences.
+std::vector<std::string_view> piecesAtEscapes(std::string_view bytes);
+
 // The parameter text of every SGR (ESC [ ... m) in bytes, in order: "0;91;40".
 std::vector<std::string> sgrParameters(std::string_view bytes);

@@ -108,6 +108,20 @@ TEST(TerminalScreen, BellsAndResizing) {
     EXPECT_EQ(rowText(s.screen, 1).size(), 100u);
 }
 
+TEST(TerminalScreen, PiecesAtEscapesReplayEveryInBetweenState) {
+    std::string bytes = "ab\x1b[2Jcd\x1b[0;31mef\x1b[H";
+    auto pieces = piecesAtEscapes(bytes);
+    EXPECT_EQ(pieces, (std::vector<std::string_view>{"ab", "\x1b[2Jcd", "\x1b[0;31mef", "\x1b[H"}));
+    Screen replay("");
+    std::vector<std::string> states;
+    for (std::string_view piece : pieces) {
+        feedScreen(replay.screen, piece);
+        states.push_back(screenText(replay.screen));
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"ab\n", "  cd\n", "  cdef\n", "  cdef\n"}));
+    EXPECT_TRUE(piecesAtEscapes("").empty());
+}
+
 TEST(TerminalScreen, SgrParametersInOrder) {
     std::string bytes = "\x1b[0;91;40mX\x1b[13;18HY\x1b[m\x1b[?25l\x1b[0;5;31;43mZ\x1b[";
     EXPECT_EQ(sgrParameters(bytes), (std::vector<std::string>{"0;91;40", "", "0;5;31;43"}));
