@@ -1,0 +1,49 @@
+#include "text/system_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "shell/run_failure.h"
+
+int openPath(const std::string& path, int flags, const std::string& cause) {
+    if (path.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        failWithErrno(cause);
+    }
+    for (;;) {
+        int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EINTR) failWithErrno(cause);
+    }
+}
+
+struct stat statusOf(int fd, const std::string& cause) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        int error = errno;
+        closeQuietly(fd);
+        errno = error;
+        failWithErrno(cause);
+    }
+    return status;
+}
+
+FileIdentity identityOf(const struct stat& status) { return FileIdentity{status.st_dev, status.st_ino}; }
+
+void makeBlocking(int fd, const std::string& cause) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        int error = errno;
+        closeQuietly(fd);
+        errno = error;
+        failWithErrno(cause);
+    }
+}
+
+void closeQuietly(int fd) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The few system calls the text files share, each raising RunFailure with
+// the caller's cause and the system's reason.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "text/open_file_registry.h"
+
+// open(2), again when interrupted. A path holding a NUL byte is refused
+// rather than silently cut short.
+int openPath(const std::string& path, int flags, const std::string& cause);
+
+// fstat(2); on failure the descriptor is closed before raising.
+struct stat statusOf(int fd, const std::string& cause);
+
+FileIdentity identityOf(const struct stat& status);
+
+// Drops O_NONBLOCK, with which a FIFO was opened so that opening cannot hang.
+void makeBlocking(int fd, const std::string& cause);
+
+// close(2) for a failure or an unwinding path: errors are of no further use.
+void closeQuietly(int fd);

@@ -1,0 +1,194 @@
+#include "text/text_file_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "shell/run_failure.h"
+#include "text/system_file.h"
+
+namespace {
+
+constexpr unsigned char endOfData = 26;  // Ctrl+Z, where a reader stops
+constexpr off_t appendLookBack = 128;
+
+void adopt(TextFileWriter& writer, int fd, const std::string& path, FileIdentity identity) {
+    writer.fd = fd;
+    writer.path = path;
+    writer.buffer.clear();
+    writer.identity = identity;
+    noteFileOpened(identity);
+}
+
+void refuseIfOpen(int fd, FileIdentity identity, const std::string& cause) {
+    if (!isOpenInProgram(identity)) return;
+    closeQuietly(fd);
+    fail(cause + ": File already open");
+}
+
+// Writes the first `count` bytes of the buffer, however many calls that
+// takes, and drops them from the buffer. On failure the buffer keeps what
+// did not reach the file.
+void writeOut(TextFileWriter& writer, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t written = ::write(writer.fd, writer.buffer.data() + done, count - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            int error = written == 0 ? ENOSPC : errno;
+            writer.buffer.erase(0, done);
+            errno = error;
+            failWithErrno("Cannot write " + writer.path);
+        }
+        done += static_cast<size_t>(written);
+    }
+    writer.buffer.erase(0, count);
+}
+
+// Where appending starts: on the first byte 26 among the last 128 bytes,
+// else after the last byte.
+off_t appendStart(int fd, off_t size, const std::string& path) {
+    off_t tailStart = size > appendLookBack ? size - appendLookBack : 0;
+    unsigned char tail[appendLookBack];
+    size_t length = static_cast<size_t>(size - tailStart);
+    size_t got = 0;
+    while (got < length) {
+        ssize_t n = ::pread(fd, tail + got, length - got, tailStart + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            closeQuietly(fd);
+            errno = error;
+            failWithErrno("Cannot read " + path);
+        }
+        if (n == 0) break;  // the file shrank meanwhile
+        got += static_cast<size_t>(n);
+    }
+    for (size_t i = 0; i < got; ++i)
+        if (tail[i] == endOfData) return tailStart + static_cast<off_t>(i);
+    return tailStart + static_cast<off_t>(got);
+}
+
+void releaseQuietly(TextFileWriter& writer) {
+    if (writer.fd < 0) return;
+    const char* data = writer.buffer.data();
+    size_t left = writer.buffer.size();
+    while (left > 0) {
+        ssize_t written = ::write(writer.fd, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    closeQuietly(writer.fd);
+    noteFileClosed(writer.identity);
+    writer.fd = -1;
+    writer.buffer.clear();
+}
+
+}  // namespace
+
+TextFileWriter::TextFileWriter(TextFileWriter&& other) noexcept
+    : fd(std::exchange(other.fd, -1)),
+      path(std::move(other.path)),
+      buffer(std::move(other.buffer)),
+      bufferSize(other.bufferSize),
+      identity(other.identity) {
+    other.buffer.clear();
+}
+
+TextFileWriter& TextFileWriter::operator=(TextFileWriter&& other) noexcept {
+    if (this != &other) {
+        releaseQuietly(*this);
+        fd = std::exchange(other.fd, -1);
+        path = std::move(other.path);
+        buffer = std::move(other.buffer);
+        other.buffer.clear();
+        bufferSize = other.bufferSize;
+        identity = other.identity;
+    }
+    return *this;
+}
+
+TextFileWriter::~TextFileWriter() { releaseQuietly(*this); }
+
+void openForOutput(TextFileWriter& writer, const std::string& path) {
+    close(writer);  // a writer opened again lets go of its earlier file first
+    std::string cause = "Cannot open " + path + " for output";
+    // Not emptied at once: a file this program holds open must stay as it is.
+    int fd = openPath(path, O_WRONLY | O_CREAT | O_NONBLOCK, cause);
+    struct stat status = statusOf(fd, cause);
+    refuseIfOpen(fd, identityOf(status), cause);
+    if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) {
+        int error = errno;
+        closeQuietly(fd);
+        errno = error;
+        failWithErrno("Cannot empty " + path);
+    }
+    makeBlocking(fd, cause);
+    adopt(writer, fd, path, identityOf(status));
+}
+
+void openForAppend(TextFileWriter& writer, const std::string& path) {
+    close(writer);
+    std::string cause = "Cannot open " + path + " for appending";
+    // Read access too, for the look at the file's last bytes.
+    int fd = openPath(path, O_RDWR | O_CREAT | O_NONBLOCK, cause);
+    struct stat status = statusOf(fd, cause);
+    refuseIfOpen(fd, identityOf(status), cause);
+    if (S_ISREG(status.st_mode)) {
+        off_t start = appendStart(fd, status.st_size, path);
+        if (::lseek(fd, start, SEEK_SET) < 0) {
+            int error = errno;
+            closeQuietly(fd);
+            errno = error;
+            failWithErrno(cause);
+        }
+    }
+    makeBlocking(fd, cause);
+    adopt(writer, fd, path, identityOf(status));
+}
+
+void openExclusive(TextFileWriter& writer, const std::string& path) {
+    close(writer);
+    std::string cause = "Cannot create " + path;
+    int fd = openPath(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, cause);
+    struct stat status = statusOf(fd, cause);
+    adopt(writer, fd, path, identityOf(status));
+}
+
+void writeLine(TextFileWriter& writer, std::string_view text) {
+    if (writer.fd < 0) {
+        errno = EBADF;
+        failWithErrno("Cannot write " + writer.path);
+    }
+    writer.buffer.append(text);
+    writer.buffer.append("\r\n");
+    size_t block = writer.bufferSize > 0 ? writer.bufferSize : 1;
+    if (writer.buffer.size() >= block) writeOut(writer, writer.buffer.size() / block * block);
+}
+
+void flushWriter(TextFileWriter& writer) {
+    if (writer.fd < 0 || writer.buffer.empty()) return;
+    writeOut(writer, writer.buffer.size());
+}
+
+void syncAndClose(TextFileWriter& writer) {
+    if (writer.fd < 0) return;
+    flushWriter(writer);
+    // A FIFO or device has nothing to sync; that is no failure.
+    if (::fsync(writer.fd) != 0 && errno != EINVAL) failWithErrno("Cannot sync " + writer.path);
+    close(writer);
+}
+
+void close(TextFileWriter& writer) {
+    if (writer.fd < 0) return;
+    // When the flush fails the writer stays open, and its destructor closes it.
+    flushWriter(writer);
+    int fd = std::exchange(writer.fd, -1);
+    noteFileClosed(writer.identity);
+    // Linux releases the descriptor even when close is interrupted.
+    if (::close(fd) != 0 && errno != EINTR) failWithErrno("Cannot close " + writer.path);
+}
