@@ -1,0 +1,199 @@
+#include "text/field_line_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "shell/run_failure.h"
+#include "text/parse_number.h"
+#include "text/system_file.h"
+
+namespace {
+
+constexpr int noByte = -1;  // the data has ended
+constexpr unsigned char endOfData = 26;
+
+// The next byte without taking it, or noByte at the end of the file or at
+// the first byte 26, from which on nothing is ever read.
+int peekByte(FieldLineReader& reader) {
+    if (reader.dataEnded) return noByte;
+    if (reader.position == reader.count) {
+        ssize_t got;
+        do got = ::read(reader.fd, reader.block.data(), reader.block.size());
+        while (got < 0 && errno == EINTR);
+        if (got < 0) failWithErrno("Cannot read " + reader.path);
+        reader.position = 0;
+        reader.count = static_cast<size_t>(got);
+        if (got == 0) {
+            reader.dataEnded = true;
+            return noByte;
+        }
+    }
+    unsigned char byte = static_cast<unsigned char>(reader.block[reader.position]);
+    if (byte == endOfData) {
+        reader.dataEnded = true;
+        return noByte;
+    }
+    return byte;
+}
+
+void takeByte(FieldLineReader& reader) { ++reader.position; }
+
+void skipSpaces(FieldLineReader& reader) {
+    while (peekByte(reader) == ' ') takeByte(reader);
+}
+
+// A CR that ends a field, with the LF that directly follows it. `reader`
+// stands on the CR.
+void takeLineEnd(FieldLineReader& reader) {
+    takeByte(reader);
+    if (peekByte(reader) == '\n') takeByte(reader);
+}
+
+void skipSpacesBeforeField(FieldLineReader& reader) {
+    skipSpaces(reader);
+    if (peekByte(reader) == noByte) fail("No value left in " + reader.path);
+}
+
+std::string readQuotedText(FieldLineReader& reader) {
+    takeByte(reader);  // the opening quote
+    std::string text;
+    for (int byte; (byte = peekByte(reader)) != noByte;) {
+        takeByte(reader);
+        if (byte == '"') break;
+        if (byte != '\0') text += static_cast<char>(byte);
+    }
+    skipSpaces(reader);
+    int next = peekByte(reader);
+    if (next == ',') takeByte(reader);
+    if (next == '\r') takeLineEnd(reader);
+    return text;  // any other byte starts the next field
+}
+
+std::string readBareText(FieldLineReader& reader) {
+    std::string text;
+    bool afterLineFeed = false;  // a CR right after a dropped LF is dropped too
+    for (int byte; (byte = peekByte(reader)) != noByte;) {
+        if (byte == ',') {
+            takeByte(reader);
+            break;
+        }
+        if (byte == '\r' && !afterLineFeed) {
+            takeLineEnd(reader);
+            break;
+        }
+        takeByte(reader);
+        bool dropped = byte == '\0' || byte == '\n' || byte == '\r';
+        afterLineFeed = byte == '\n';
+        if (!dropped) text += static_cast<char>(byte);
+    }
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last + 1 - first);
+}
+
+}  // namespace
+
+FieldLineReader::FieldLineReader(FieldLineReader&& other) noexcept
+    : fd(std::exchange(other.fd, -1)),
+      path(std::move(other.path)),
+      block(other.block),
+      position(other.position),
+      count(other.count),
+      dataEnded(other.dataEnded),
+      identity(other.identity) {}
+
+FieldLineReader& FieldLineReader::operator=(FieldLineReader&& other) noexcept {
+    if (this != &other) {
+        if (fd >= 0) {
+            closeQuietly(fd);
+            noteFileClosed(identity);
+        }
+        fd = std::exchange(other.fd, -1);
+        path = std::move(other.path);
+        block = other.block;
+        position = other.position;
+        count = other.count;
+        dataEnded = other.dataEnded;
+        identity = other.identity;
+    }
+    return *this;
+}
+
+FieldLineReader::~FieldLineReader() {
+    if (fd < 0) return;
+    closeQuietly(fd);
+    noteFileClosed(identity);
+}
+
+void openForReading(FieldLineReader& reader, const std::string& path) {
+    close(reader);
+    std::string cause = "Cannot open " + path + " for reading";
+    // Without O_NONBLOCK a FIFO would hang the open until a writer comes.
+    int fd = openPath(path, O_RDONLY | O_NONBLOCK, cause);
+    struct stat status = statusOf(fd, cause);
+    if (!S_ISREG(status.st_mode)) {
+        closeQuietly(fd);
+        if (S_ISDIR(status.st_mode)) {
+            errno = EISDIR;
+            failWithErrno(cause);
+        }
+        fail(cause + ": Not a regular file");
+    }
+    makeBlocking(fd, cause);
+    reader.fd = fd;
+    reader.path = path;
+    reader.position = 0;
+    reader.count = 0;
+    reader.dataEnded = false;
+    reader.identity = identityOf(status);
+    noteFileOpened(reader.identity);
+}
+
+std::string readText(FieldLineReader& reader) {
+    skipSpacesBeforeField(reader);
+    if (peekByte(reader) == '"') return readQuotedText(reader);
+    return readBareText(reader);
+}
+
+int16_t readIntegerField(FieldLineReader& reader) {
+    skipSpacesBeforeField(reader);
+    std::string field;
+    bool afterLineFeed = false;  // a CR right after an LF is dropped and the field goes on
+    for (int byte; (byte = peekByte(reader)) != noByte;) {
+        if (byte == ' ') {
+            skipSpaces(reader);
+            int next = peekByte(reader);
+            if (next == ',') takeByte(reader);
+            if (next == '\r') takeLineEnd(reader);
+            break;
+        }
+        if (byte == ',') {
+            takeByte(reader);
+            break;
+        }
+        if (byte == '\r' && !afterLineFeed) {
+            takeLineEnd(reader);
+            break;
+        }
+        takeByte(reader);
+        afterLineFeed = byte == '\n';
+        if (byte == '\n') field += ' ';  // an LF reads as a blank
+        else if (byte != '\0' && byte != '\r') field += static_cast<char>(byte);
+    }
+    ParsedNumber number = parseNumber(field);
+    if (number.outcome != ParsedNumber::Ok) fail("Number out of range in " + reader.path);
+    return number.value;
+}
+
+bool atEnd(FieldLineReader& reader) { return peekByte(reader) == noByte; }
+
+void close(FieldLineReader& reader) {
+    if (reader.fd < 0) return;
+    int fd = std::exchange(reader.fd, -1);
+    noteFileClosed(reader.identity);
+    if (::close(fd) != 0 && errno != EINTR) failWithErrno("Cannot close " + reader.path);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Reads back the field lines of the program's own data files, also when
+// written by hand: quoted or bare texts, fields split by commas or line
+// ends, and a byte 26 (Ctrl+Z) that ends the data.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "text/open_file_registry.h"
+
+struct FieldLineReader {
+    int fd = -1;
+    std::string path;
+    std::array<char, 512> block{};  // reading fetches 512 bytes at a time
+    size_t position = 0;            // next byte in block
+    size_t count = 0;               // bytes in block
+    bool dataEnded = false;         // end of file or a byte 26 reached: nothing more is read
+    FileIdentity identity;
+
+    FieldLineReader() = default;
+    FieldLineReader(FieldLineReader&& other) noexcept;
+    FieldLineReader& operator=(FieldLineReader&& other) noexcept;
+    FieldLineReader(const FieldLineReader&) = delete;
+    FieldLineReader& operator=(const FieldLineReader&) = delete;
+    ~FieldLineReader();  // closes a reader still open, ignoring errors
+};
+
+// The file must exist and be a regular file.
+void openForReading(FieldLineReader& reader, const std::string& path);
+
+// The next field as a text: in double quotes, everything up to the closing
+// quote; bare, up to a comma or line end and without its outer spaces.
+std::string readText(FieldLineReader& reader);
+
+// The next field as a whole number: 0 when it holds no number, anything
+// after the number ignored; out of range or a misused type mark fails.
+int16_t readIntegerField(FieldLineReader& reader);
+
+// True when no byte is left before the end of the file or a byte 26.
+bool atEnd(FieldLineReader& reader);
+
+void close(FieldLineReader& reader);
