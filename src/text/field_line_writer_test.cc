@@ -1,0 +1,54 @@
+#include "text/field_line_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/test_scratch.h"
+
+namespace {
+
+struct FieldLineWriterTest : ::testing::Test {
+    ScratchDirectory scratch;
+    std::string path = scratch.file("fields.dat");
+};
+
+}  // namespace
+
+TEST_F(FieldLineWriterTest, TextsGoBetweenQuotesUnchanged) {
+    FieldLineWriter writer;
+    openForOutput(writer, path);
+    writeText(writer, "C:\\TRIBBS\\MWORK\\USERS.DAT");
+    writeText(writer, "");
+    writeText(writer, "  Smith, John  ");
+    writeText(writer, "say \"hi\"\r\nnext");
+    close(writer);
+    EXPECT_EQ(fileBytes(path),
+              "\"C:\\TRIBBS\\MWORK\\USERS.DAT\"\r\n"
+              "\"\"\r\n"
+              "\"  Smith, John  \"\r\n"
+              "\"say \"hi\"\r\nnext\"\r\n");
+}
+
+TEST_F(FieldLineWriterTest, WholeNumbersAreBareDigits) {
+    FieldLineWriter writer;
+    openForOutput(writer, path);
+    writeInteger(writer, 0);
+    close(writer);
+    EXPECT_EQ(fileBytes(path), "0\r\n");
+
+    openForOutput(writer, path);
+    for (int16_t value : {int16_t{20}, int16_t{-1}, int16_t{-5}, int16_t{-32768}, int16_t{32767}})
+        writeInteger(writer, value);
+    close(writer);
+    EXPECT_EQ(fileBytes(path), "20\r\n-1\r\n-5\r\n-32768\r\n32767\r\n");
+}
+
+TEST_F(FieldLineWriterTest, AppendsLikeATextFile) {
+    putFileBytes(path, "\"Ann\"\r\n\x1A");
+    FieldLineWriter writer;
+    openForAppend(writer, path);
+    writeText(writer, "Bob");
+    close(writer);
+    EXPECT_EQ(fileBytes(path), "\"Ann\"\r\n\"Bob\"\r\n");
+}
