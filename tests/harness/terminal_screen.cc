@@ -164,6 +164,11 @@ int backgroundOf(const TerminalScreen& screen, int row, int column) {
     return paletteIndex(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
 }
 
+int pcColorOf(int paletteIndex) {
+    if (paletteIndex < 0 || paletteIndex > 15) return paletteIndex;
+    return (paletteIndex & 0b1010) | (paletteIndex & 1) << 2 | (paletteIndex & 4) >> 2;
+}
+
 bool blinkOf(const TerminalScreen& screen, int row, int column) {
     return cellAt(screen, row, column).attrs.blink;
 }

@@ -48,6 +48,9 @@ std::string screenText(const TerminalScreen& screen);
 // terminal's default colour, -2 for a direct RGB colour.
 int foregroundOf(const TerminalScreen& screen, int row, int column);
 int backgroundOf(const TerminalScreen& screen, int row, int column);
+// The PC text colour (0 black, 1 blue, 4 red, 12 light red ...) shown by a
+// terminal palette index: the two orders swap blue and red.
+int pcColorOf(int paletteIndex);
 bool blinkOf(const TerminalScreen& screen, int row, int column);
 bool boldOf(const TerminalScreen& screen, int row, int column);
 bool reverseOf(const TerminalScreen& screen, int row, int column);

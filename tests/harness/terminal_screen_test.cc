@@ -42,6 +42,14 @@ TEST(TerminalScreen, ColoursAndAttributesOfACell) {
     EXPECT_TRUE(reverseOf(Screen("\x1b[7mr").screen, 1, 1));
 }
 
+TEST(TerminalScreen, PcColoursOfPaletteIndexes) {
+    // SGR 30-37 and 90-97 order: black red green yellow blue magenta cyan white.
+    const int pc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int index = 0; index < 16; ++index) EXPECT_EQ(pcColorOf(index), pc[index]) << index;
+    EXPECT_EQ(pcColorOf(-1), -1);
+    EXPECT_EQ(pcColorOf(200), 200);
+}
+
 TEST(TerminalScreen, CursorPositionAndVisibility) {
     Screen s("\x1b[13;18HERROR:");
     EXPECT_EQ(cursorRow(s.screen), 13);
