@@ -21,12 +21,7 @@ int openPath(const std::string& path, int flags, const std::string& cause) {
 
 struct stat statusOf(int fd, const std::string& cause) {
     struct stat status;
-    if (::fstat(fd, &status) != 0) {
-        int error = errno;
-        closeQuietly(fd);
-        errno = error;
-        failWithErrno(cause);
-    }
+    if (::fstat(fd, &status) != 0) closeAndFail(fd, cause);
     return status;
 }
 
@@ -34,16 +29,16 @@ FileIdentity identityOf(const struct stat& status) { return FileIdentity{status.
 
 void makeBlocking(int fd, const std::string& cause) {
     int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        int error = errno;
-        closeQuietly(fd);
-        errno = error;
-        failWithErrno(cause);
-    }
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) closeAndFail(fd, cause);
 }
 
 void closeQuietly(int fd) {
     int error = errno;
     ::close(fd);
     errno = error;
+}
+
+void closeAndFail(int fd, const std::string& cause) {
+    closeQuietly(fd);
+    failWithErrno(cause);
 }

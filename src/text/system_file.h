@@ -20,4 +20,9 @@ FileIdentity identityOf(const struct stat& status);
 void makeBlocking(int fd, const std::string& cause);
 
 // close(2) for a failure or an unwinding path: errors are of no further use.
+// errno is kept.
 void closeQuietly(int fd);
+
+// Closes the descriptor quietly and raises RunFailure with the cause and the
+// reason errno holds.
+[[noreturn]] void closeAndFail(int fd, const std::string& cause);

@@ -57,12 +57,7 @@ off_t appendStart(int fd, off_t size, const std::string& path) {
     while (got < length) {
         ssize_t n = ::pread(fd, tail + got, length - got, tailStart + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            closeQuietly(fd);
-            errno = error;
-            failWithErrno("Cannot read " + path);
-        }
+        if (n < 0) closeAndFail(fd, "Cannot read " + path);
         if (n == 0) break;  // the file shrank meanwhile
         got += static_cast<size_t>(n);
     }
@@ -117,16 +112,11 @@ TextFileWriter::~TextFileWriter() { releaseQuietly(*this); }
 void openForOutput(TextFileWriter& writer, const std::string& path) {
     close(writer);  // a writer opened again lets go of its earlier file first
     std::string cause = "Cannot open " + path + " for output";
-    // Not emptied at once: a file this program holds open must stay as it is.
+    // Emptied only after the check: a file this program holds open must stay as it is.
     int fd = openPath(path, O_WRONLY | O_CREAT | O_NONBLOCK, cause);
     struct stat status = statusOf(fd, cause);
     refuseIfOpen(fd, identityOf(status), cause);
-    if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) {
-        int error = errno;
-        closeQuietly(fd);
-        errno = error;
-        failWithErrno("Cannot empty " + path);
-    }
+    if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) closeAndFail(fd, "Cannot empty " + path);
     makeBlocking(fd, cause);
     adopt(writer, fd, path, identityOf(status));
 }
@@ -140,12 +130,7 @@ void openForAppend(TextFileWriter& writer, const std::string& path) {
     refuseIfOpen(fd, identityOf(status), cause);
     if (S_ISREG(status.st_mode)) {
         off_t start = appendStart(fd, status.st_size, path);
-        if (::lseek(fd, start, SEEK_SET) < 0) {
-            int error = errno;
-            closeQuietly(fd);
-            errno = error;
-            failWithErrno(cause);
-        }
+        if (::lseek(fd, start, SEEK_SET) < 0) closeAndFail(fd, cause);
     }
     makeBlocking(fd, cause);
     adopt(writer, fd, path, identityOf(status));
