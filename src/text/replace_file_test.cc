@@ -1,0 +1,111 @@
+#include "text/replace_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/run_failure.h"
+#include "text/test_scratch.h"
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat status;
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+std::string causeOf(void (*step)(ReplacementFile&, const std::string&), const std::string& path) {
+    ReplacementFile file;
+    try {
+        step(file, path);
+        commitReplacement(file);
+    } catch (const RunFailure& failure) {
+        return failure.cause;
+    }
+    return "(replaced)";
+}
+
+TEST(ReplaceFile, CommitPutsTheWholeNewFileInPlaceWithTheOldPermissions) {
+    ScratchDirectory scratch;
+    std::string target = scratch.file("BULLET8.BBS");
+    putFileBytes(target, std::string(5000, 'o'));
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    {
+        ReplacementFile file;
+        beginReplacement(file, target);
+        // Beside the target, a file of its own, while the target is untouched.
+        EXPECT_EQ(std::filesystem::path(file.temporary).parent_path(), scratch.path);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file.temporary)));
+        writeLine(file.writer, "new");
+        flushWriter(file.writer);
+        EXPECT_EQ(fileBytes(target), std::string(5000, 'o'));
+        commitReplacement(file);
+    }
+    EXPECT_EQ(fileBytes(target), "new\r\n");
+    EXPECT_EQ(modeOf(target), 0640u);
+    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"BULLET8.BBS"});
+}
+
+TEST(ReplaceFile, ANewTargetIsCreated) {
+    ScratchDirectory scratch;
+    std::string target = scratch.file("BULLET8.ANS");
+    {
+        ReplacementFile file;
+        beginReplacement(file, target);
+        writeLine(file.writer, "x");
+        commitReplacement(file);
+    }
+    EXPECT_EQ(fileBytes(target), "x\r\n");
+    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"BULLET8.ANS"});
+}
+
+TEST(ReplaceFile, AnUnfinishedReplacementLeavesTheTargetAndNoTemporary) {
+    ScratchDirectory scratch;
+    std::string target = scratch.file("BULLET8.BBS");
+    putFileBytes(target, "old bulletin\r\n");
+    try {
+        ReplacementFile file;
+        beginReplacement(file, target);
+        file.writer.bufferSize = 4;  // reaches the temporary file at once
+        writeLine(file.writer, "half a new bulletin");
+        fail("Cannot write " + target + ": No space left on device");
+    } catch (const RunFailure&) {
+    }
+    EXPECT_EQ(fileBytes(target), "old bulletin\r\n");
+    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"BULLET8.BBS"});
+}
+
+TEST(ReplaceFile, RefusedTargetsLeaveNothingBehind) {
+    ScratchDirectory scratch;
+    std::string readOnly = scratch.file("READONLY.BBS");
+    putFileBytes(readOnly, "keep");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    std::string directory = scratch.file("A DIRECTORY");
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
+    std::string missing = scratch.file("none/BULLET8.BBS");
+
+    EXPECT_EQ(causeOf(beginReplacement, readOnly), "Cannot replace " + readOnly + ": the file is read-only");
+    EXPECT_EQ(causeOf(beginReplacement, directory), "Cannot replace " + directory + ": Is a directory");
+    std::string cause = causeOf(beginReplacement, missing);
+    EXPECT_EQ(cause.rfind("Cannot create " + missing + ".new-", 0), 0u) << cause;
+    EXPECT_NE(cause.find(": No such file or directory"), std::string::npos) << cause;
+
+    EXPECT_EQ(fileBytes(readOnly), "keep");
+    EXPECT_EQ(namesIn(scratch.path), (std::vector<std::string>{"A DIRECTORY", "READONLY.BBS"}));
+    EXPECT_TRUE(namesIn(directory).empty());
+}
+
+}  // namespace
