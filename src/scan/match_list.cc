@@ -1,0 +1,132 @@
+#include "scan/match_list.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "shell/run_failure.h"
+#include "text/text_less.h"
+
+namespace {
+
+constexpr size_t listBufferSize = 64 * 1024;
+constexpr size_t readChunk = 64 * 1024;
+
+void startFile(FieldLineWriter& writer, const char* name) {
+    writer.file.bufferSize = listBufferSize;
+    openForOutput(writer.file, name);
+}
+
+// A match-list file read line by line. Each line is a double quote, the
+// text, a double quote and CR LF; the text ends at the first quote that CR LF
+// follows, so quotes, commas, lone CRs and LFs and byte 26 inside it are kept.
+// Names and cities never hold a NUL, the one byte that never occurs.
+struct ListReader {
+    int fd = -1;
+    const char* path = "";
+    std::string data;
+    size_t position = 0;
+    bool ended = false;
+    ~ListReader() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+void openList(ListReader& reader, const char* path) {
+    reader.path = path;
+    reader.fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (reader.fd < 0) failWithErrno(std::string("Cannot open ") + path + " for reading");
+}
+
+// Reads more of the file; false at its end.
+bool readMore(ListReader& reader) {
+    if (reader.ended) return false;
+    reader.data.erase(0, reader.position);
+    reader.position = 0;
+    size_t had = reader.data.size();
+    reader.data.resize(had + readChunk);
+    for (;;) {
+        ssize_t n = ::read(reader.fd, reader.data.data() + had, readChunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failWithErrno(std::string("Cannot read ") + reader.path);
+        reader.data.resize(had + size_t(n));
+        if (n == 0) reader.ended = true;
+        return n > 0;
+    }
+}
+
+// The next line's text, false when the file has no line left.
+bool readListLine(ListReader& reader, std::string& text) {
+    static constexpr char quotedEnd[] = "\"\r\n";
+    for (;;) {
+        std::string_view rest(reader.data);
+        rest.remove_prefix(reader.position);
+        bool quoted = !rest.empty() && rest[0] == '"';
+        size_t end = quoted ? rest.find(quotedEnd, 1) : rest.find("\r\n");
+        if (end != std::string_view::npos) {
+            size_t from = quoted ? 1 : 0;
+            text.assign(rest.substr(from, end - from));
+            reader.position += end + (quoted ? 3 : 2);
+            return true;
+        }
+        if (readMore(reader)) continue;
+        if (rest.empty()) return false;
+        // A last line without its line end: take what is there.
+        if (quoted) rest.remove_prefix(1);
+        if (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
+        text.assign(rest);
+        reader.position = reader.data.size();
+        return true;
+    }
+}
+
+void loadSlots(std::vector<FixedText>& slots, const char* path) {
+    ListReader reader;
+    openList(reader, path);
+    std::string text;
+    for (FixedText& slot : slots) {
+        if (!readListLine(reader, text)) break;
+        assignText(slot, text);
+    }
+    int fd = reader.fd;
+    reader.fd = -1;
+    if (::close(fd) != 0) failWithErrno(std::string("Cannot close ") + path);
+}
+
+void removeFile(const char* path) {
+    if (::unlink(path) != 0) failWithErrno(std::string("Cannot delete ") + path);
+}
+
+}  // namespace
+
+void startMatchListFiles(MatchListFiles& files) {
+    startFile(files.names, namesFileName);
+    startFile(files.cities, citiesFileName);
+}
+
+void appendMatch(MatchListFiles& files, std::string_view name, std::string_view city) {
+    writeText(files.names, name);
+    writeText(files.cities, city);
+}
+
+void closeMatchListFiles(MatchListFiles& files) {
+    close(files.names.file);
+    close(files.cities.file);
+}
+
+MatchList loadMatchList() {
+    MatchList list;
+    loadSlots(list.nameSlots, namesFileName);
+    loadSlots(list.citySlots, citiesFileName);
+    return list;
+}
+
+bool isListed(std::string_view slot) { return textLess("  ", slot); }
+
+void removeMatchListFiles() {
+    removeFile(namesFileName);
+    removeFile(citiesFileName);
+}

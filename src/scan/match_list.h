@@ -1,0 +1,49 @@
+#pragma once
+// The match lists: the names file kudomat1.dat and the cities file
+// kudomat2.dat in the current directory carry the matched users from the scan
+// to the bulletins, one text field line per user, paired by line number.
+#include <string_view>
+#include <vector>
+
+#include "text/field_line_writer.h"
+#include "text/fixed_text.h"
+
+inline constexpr const char* namesFileName = "kudomat1.dat";
+inline constexpr const char* citiesFileName = "kudomat2.dat";
+constexpr int matchListSlots = 150;
+constexpr size_t slotWidth = 31;
+
+// Both files, open for the whole scan and written through a large buffer.
+// Left open by a failure or a keyboard break, they are closed with every line
+// they were given.
+struct MatchListFiles {
+    FieldLineWriter names;
+    FieldLineWriter cities;
+};
+
+// Creates both files, or empties them: lines left by an earlier run that
+// ended early must not reach this run's bulletins.
+void startMatchListFiles(MatchListFiles& files);
+
+// One matched user: the name into the names file, the city into the cities file.
+void appendMatch(MatchListFiles& files, std::string_view name, std::string_view city);
+
+void closeMatchListFiles(MatchListFiles& files);
+
+// The first 150 names and cities, slot k from line k of each file. A slot
+// that no line reached keeps its 31 NUL bytes.
+struct MatchList {
+    std::vector<FixedText> nameSlots = std::vector<FixedText>(matchListSlots, FixedText(slotWidth));
+    std::vector<FixedText> citySlots = std::vector<FixedText>(matchListSlots, FixedText(slotWidth));
+};
+
+// Reads each line back whole, so that a name or city holding a double quote,
+// a comma or byte 26 comes back as it was written, and no later line moves.
+MatchList loadMatchList();
+
+// Whether a name slot (all 31 bytes of it) gets a row in the bulletins: it
+// must come after the text of two spaces.
+bool isListed(std::string_view slot);
+
+// Deletes the names file, then the cities file.
+void removeMatchListFiles();

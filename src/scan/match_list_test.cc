@@ -1,0 +1,138 @@
+#include "scan/match_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scan/working_directory_for_tests.h"
+#include "shell/run_failure.h"
+
+namespace {
+
+std::string slot(std::string_view text) {
+    std::string bytes(text);
+    bytes.resize(slotWidth, ' ');
+    return bytes;
+}
+
+const std::string neverFilled(slotWidth, '\0');
+
+TEST(MatchList, EveryTextComesBackWholeAndInPairs) {
+    ScratchWorkingDirectory directory;
+    // Texts the quoted field lines cannot carry when read as fields: each
+    // would end early or shift every later slot against the other file.
+    const std::string names[] = {
+        "O\"BRIEN, PAT",  "\"", "\"QUOTED\"", "", "A\x1a" "B", "SMITH, JOHN", "CR\rLF\nBOTH\r\n!",
+        std::string(30, '"'), "LAST",
+    };
+    const std::string cities[] = {
+        "DUBLIN", "ONE QUOTE", "", "NOWHERE", "ZED CITY", "BOSTON, MA", "SOMEWHERE", "QUOTES", "END",
+    };
+    {
+        MatchListFiles files;
+        startMatchListFiles(files);
+        for (size_t i = 0; i < std::size(names); ++i) appendMatch(files, names[i], cities[i]);
+        closeMatchListFiles(files);
+    }
+    EXPECT_EQ(fileBytes(namesFileName).substr(0, 16), "\"O\"BRIEN, PAT\"\r\n") << "plain field lines";
+    MatchList list = loadMatchList();
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(list.nameSlots[i].bytes, slot(names[i])) << i;
+        EXPECT_EQ(list.citySlots[i].bytes, slot(cities[i])) << i;
+    }
+    EXPECT_EQ(list.nameSlots[std::size(names)].bytes, neverFilled);
+    EXPECT_EQ(list.citySlots[std::size(names)].bytes, neverFilled);
+}
+
+TEST(MatchList, LoadsTheFirst150LinesOfEachFile) {
+    ScratchWorkingDirectory directory;
+    {
+        MatchListFiles files;
+        startMatchListFiles(files);
+        for (int i = 1; i <= 400; ++i) appendMatch(files, "NAME " + std::to_string(i), "CITY " + std::to_string(i));
+        closeMatchListFiles(files);
+    }
+    MatchList list = loadMatchList();
+    EXPECT_EQ(list.nameSlots[0].bytes, slot("NAME 1"));
+    EXPECT_EQ(list.nameSlots[149].bytes, slot("NAME 150"));
+    EXPECT_EQ(list.citySlots[149].bytes, slot("CITY 150"));
+}
+
+TEST(MatchList, SlotsNoLineReachedKeepTheirNulBytes) {
+    ScratchWorkingDirectory directory;
+    // Written by hand: a cities file shorter than the names file, and a last
+    // line without its line end.
+    putFileBytes(namesFileName, "\"ANN\"\r\n\"BEN\"\r\n\"CY\"");
+    putFileBytes(citiesFileName, "\"ROME\"\r\n");
+    MatchList list = loadMatchList();
+    EXPECT_EQ(list.nameSlots[2].bytes, slot("CY"));
+    EXPECT_EQ(list.citySlots[0].bytes, slot("ROME"));
+    EXPECT_EQ(list.citySlots[1].bytes, neverFilled);
+    EXPECT_EQ(list.nameSlots[3].bytes, neverFilled);
+}
+
+TEST(MatchList, StartingDiscardsLeftoversAndMakesBothFiles) {
+    ScratchWorkingDirectory directory;
+    putFileBytes(namesFileName, "\"LEFT OVER\"\r\n\"TWICE\"\r\n");
+    MatchListFiles files;
+    startMatchListFiles(files);
+    EXPECT_EQ(fileBytes(namesFileName), "");
+    EXPECT_TRUE(fileExists(citiesFileName));
+    closeMatchListFiles(files);
+    MatchList list = loadMatchList();
+    EXPECT_EQ(list.nameSlots[0].bytes, neverFilled);
+}
+
+TEST(MatchList, FilesLeftOpenByAFailureHoldEveryLineGiven) {
+    ScratchWorkingDirectory directory;
+    try {
+        MatchListFiles files;
+        startMatchListFiles(files);
+        appendMatch(files, "ANN", "ROME");
+        appendMatch(files, "BEN", "OSLO");
+        fail("Cannot read record 3 of user file USERS.DAT: its name field holds no NUL byte");
+    } catch (const RunFailure&) {
+    }
+    EXPECT_EQ(fileBytes(namesFileName), "\"ANN\"\r\n\"BEN\"\r\n");
+    EXPECT_EQ(fileBytes(citiesFileName), "\"ROME\"\r\n\"OSLO\"\r\n");
+}
+
+TEST(MatchList, RemovingDeletesBothAndMissingFilesFail) {
+    ScratchWorkingDirectory directory;
+    try {
+        loadMatchList();
+        ADD_FAILURE() << "loaded a missing list";
+    } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.cause, "Cannot open kudomat1.dat for reading: No such file or directory");
+    }
+    putFileBytes(namesFileName, "");
+    putFileBytes(citiesFileName, "");
+    removeMatchListFiles();
+    EXPECT_FALSE(fileExists(namesFileName));
+    EXPECT_FALSE(fileExists(citiesFileName));
+    try {
+        removeMatchListFiles();
+        ADD_FAILURE() << "removed missing files";
+    } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.cause, "Cannot delete kudomat1.dat: No such file or directory");
+    }
+}
+
+TEST(MatchList, ListedSlotsComeAfterTwoSpaces) {
+    struct Case {
+        std::string slot;
+        bool listed;
+    } cases[] = {
+        {neverFilled, false},
+        {slot(""), true},                        // an empty name: a blank row
+        {slot("A"), true},
+        {slot("\x01" "BELL"), false},            // a control byte first
+        {slot(" \x1f"), false},                  // a space, then a control byte
+        {slot(" X"), true},
+        {slot("\xff"), true},                    // high bytes count high
+        {" " + std::string(30, '\0'), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isListed(c.slot), c.listed) << c.slot;
+}
+
+}  // namespace
