@@ -36,3 +36,20 @@ install: all
 package: all
 	cd $(BUILD) && cpack --config CPackConfig.cmake -B package
 	@echo "Package: $$(ls $(BUILD)/package/*.deb)"
+
+# The benchmark (not part of make test): its own build tree under build/, so
+# that only this target needs Google Benchmark. User files are kept in
+# build/bench-cache between runs. RUNS=n changes the runs per size.
+BENCH_BUILD := $(BUILD)/bench
+RUNS ?= 7
+
+.PHONY: bench
+
+bench:
+	@scripts/need-packages $(PACKAGES) libbenchmark-dev
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DKUDOMATIC_BENCH=ON -DBUILD_TESTING=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	$(BENCH_BUILD)/bench/bench-micro
+	$(BENCH_BUILD)/bench/bench-driver --program $(BENCH_BUILD)/kudomatic \
+	    --floor $(BENCH_BUILD)/bench/bench-floor --tool $(BENCH_BUILD)/tools/kudo-users \
+	    --cache $(BUILD)/bench-cache --runs $(RUNS)
