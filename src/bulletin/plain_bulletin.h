@@ -1,0 +1,9 @@
+#pragma once
+// The MONO bulletin: the board's plain-text list of the matched users.
+#include "config/config.h"
+#include "scan/match_list.h"
+
+// Replaces the file at plainBulletinPath as a whole: the header lines, the
+// framed list of every listed slot, the credit line and "@PAUSE@". Until the
+// new file is complete the old one stays as it was.
+void writePlainBulletin(const Config& config, const MatchList& list);
