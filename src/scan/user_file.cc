@@ -30,7 +30,7 @@ UserFile openUserFile(const std::string& path) {
     if (file.fd < 0) failWithErrno("Cannot open user file " + path);
     struct stat status;
     if (fstat(file.fd, &status) != 0) failWithErrno("Cannot read the size of user file " + path);
-    if (!S_ISREG(status.st_mode)) fail("Cannot open user file " + path + ": not a regular file");
+    if (!S_ISREG(status.st_mode)) fail("Cannot open user file " + path + ": Not a regular file");
     file.sizeInBytes = uint64_t(status.st_size);
     uint64_t whole = file.sizeInBytes / recordSize;
     if (whole > largestRecordCount) fail("User file too large: " + path);

@@ -73,9 +73,9 @@ TEST(UserFile, RefusesWhatItCannotScan) {
         {scratch.path + "/none/USERS.DAT",
          "Cannot open user file " + scratch.path + "/none/USERS.DAT: No such file or directory"},
         {"", "Cannot open user file : No such file or directory"},
-        {scratch.path, "Cannot open user file " + scratch.path + ": not a regular file"},
-        {fifo, "Cannot open user file " + fifo + ": not a regular file"},  // must not hang
-        {"/dev/zero", "Cannot open user file /dev/zero: not a regular file"},
+        {scratch.path, "Cannot open user file " + scratch.path + ": Not a regular file"},
+        {fifo, "Cannot open user file " + fifo + ": Not a regular file"},  // must not hang
+        {"/dev/zero", "Cannot open user file /dev/zero: Not a regular file"},
     };
     for (const Case& c : cases) EXPECT_EQ(causeOfOpening(c.path), c.cause);
 }
