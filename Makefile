@@ -28,7 +28,7 @@ clean:
 #   make install PREFIX=$HOME/.local      make install DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
 
-.PHONY: install package
+.PHONY: install package docs
 
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -36,6 +36,10 @@ install: all
 package: all
 	cd $(BUILD) && cpack --config CPackConfig.cmake -B package
 	@echo "Package: $$(ls $(BUILD)/package/*.deb)"
+
+# The README's pictures, remade from what the program draws on a terminal.
+docs: all
+	docs/make-pictures $(BUILD)
 
 # The benchmark (not part of make test): its own build tree under build/, so
 # that only this target needs Google Benchmark. User files are kept in
