@@ -1,0 +1,81 @@
+#include "scan/scan.h"
+
+#include <cstring>
+#include <string>
+
+#include "scan/match_list.h"
+#include "scan/status_screen.h"
+#include "shell/run_failure.h"
+#include "shell/terminal.h"
+
+namespace {
+
+// Leaves the status rows as the records finished so far left them, also when
+// the scan ends early through a failure or a keyboard break, so that what the
+// terminal shows then is what every record's redraw would have left.
+struct StatusRowsAtEnd {
+    Console& console;
+    const ScanTotals& totals;
+    ~StatusRowsAtEnd() {
+        if (totals.recordsDone > 0) showStatusRows(console, totals);
+    }
+};
+
+[[noreturn]] void failOnRecord(const UserFile& file, uint32_t number, const char* bytes) {
+    const char* field = std::memchr(bytes + nameOffset, 0, textFieldWidth) ? "city" : "name";
+    fail("Cannot read record " + std::to_string(number) + " of user file " + file.path + ": its " +
+         field + " field holds no NUL byte");
+}
+
+}  // namespace
+
+LevelHits levelHits(int16_t securityLevel, const Config& config) {
+    LevelHits hits;
+    hits.level1 = securityLevel == config.level1;
+    hits.level2 = config.level2 > 0 && securityLevel == config.level2;
+    hits.level3 = config.level3 > 0 && securityLevel == config.level3;
+    return hits;
+}
+
+bool matchesSearch(int16_t securityLevel, const Config& config) {
+    LevelHits hits = levelHits(securityLevel, config);
+    return hits.level1 || hits.level2 || hits.level3;
+}
+
+int16_t percentOfUsers(uint32_t found, uint64_t sizeInBytes) {
+    if (sizeInBytes == 0) return 0;
+    return static_cast<int16_t>(uint64_t(25600) * found / sizeInBytes);
+}
+
+ScanTotals runScan(Console& console, const Config& config, UserFile& file) {
+    ScanTotals totals;
+    totals.totalUsers = file.recordCount;
+    totals.sizeInBytes = file.sizeInBytes;
+    MatchListFiles lists;
+    startMatchListFiles(lists);
+    StatusRowsAtEnd statusRows{console, totals};
+    for (uint32_t first = 1; first <= file.wholeRecords; first += recordsPerBlock) {
+        uint32_t count = file.wholeRecords - first + 1;
+        if (count > recordsPerBlock) count = recordsPerBlock;
+        readRecordBlock(file, first, count);
+        const char* bytes = file.block.get();
+        for (uint32_t i = 0; i < count; ++i, bytes += recordSize) {
+            UserRecord record;
+            if (!extractRecord(bytes, record)) failOnRecord(file, first + i, bytes);
+            LevelHits hits = levelHits(record.securityLevel, config);
+            if (hits.level1 || hits.level2 || hits.level3) appendMatch(lists, record.name, record.city);
+            totals.found1 += hits.level1;
+            totals.found2 += hits.level2;
+            totals.found3 += hits.level3;
+            ++totals.recordsDone;
+        }
+        checkKeyboardBreak();
+        // Drawn only when a frame goes out: nobody sees the rows in between.
+        if (frameDue(console)) {
+            showStatusRows(console, totals);
+            showNow(console);
+        }
+    }
+    closeMatchListFiles(lists);
+    return totals;
+}
