@@ -48,8 +48,11 @@ VTermScreenCell cellAt(VTermScreen* screen, int row, int column) {
     return cell;
 }
 
+// A blank on the default or a black background: nothing a caller would see
+// on a black screen, so trailing ones are left out.
 bool isBlank(const VTermScreenCell& cell) {
-    return (cell.chars[0] == 0 || cell.chars[0] == ' ') && !VTERM_COLOR_IS_INDEXED(&cell.bg);
+    bool blackBackground = !VTERM_COLOR_IS_INDEXED(&cell.bg) || cell.bg.indexed.idx == 0;
+    return (cell.chars[0] == 0 || cell.chars[0] == ' ') && blackBackground;
 }
 
 void showAnsi(const std::string& bytes) {
