@@ -18,8 +18,20 @@ $(BUILD)/build.ninja:
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The sample board in a scratch copy: the bulletin run's final screen, then
+# both bulletins as a caller's terminal shows them.
+DEMO := $(abspath $(BUILD))/demo
 demo: all
-	@echo "(the demo arrives with the bulletin run)"
+	@rm -rf $(DEMO) && mkdir -p $(DEMO)
+	@cp examples/board/kudomat.cfg $(DEMO)/
+	@$(BUILD)/tools/kudo-users from-text examples/board/users.txt $(DEMO)/USERS.DAT
+	@cd $(DEMO) && $(abspath $(BUILD))/kudomatic
+	@echo
+	@echo "The MONO bulletin, $(DEMO)/BULLET8.BBS:"
+	@$(BUILD)/tools/kudo-show-bulletin $(DEMO)/BULLET8.BBS
+	@echo
+	@echo "The ANSI bulletin, $(DEMO)/BULLET8.ANS, as a caller sees it:"
+	@$(BUILD)/tools/kudo-show-bulletin $(DEMO)/BULLET8.ANS
 
 clean:
 	rm -rf $(BUILD)
