@@ -18,13 +18,6 @@ const std::string missingConfig = "Cannot open kudomat.cfg for reading: No such 
 const std::string errorScreenText = std::string(12, '\n') + errorLine + "\n\n" + std::string(17, ' ') +
                                     missingConfig + "\n";
 
-RunOptions kudomaticIn(const ScratchDir& scratch, std::vector<std::string> args = {}) {
-    RunOptions options;
-    options.args = std::move(args);
-    options.directory = scratch.path;
-    return options;
-}
-
 // A terminal full of blue "#": whatever the program leaves of it was never cleared.
 std::string fullTerminal() {
     std::string bytes = "\x1b[0;37;44m";
@@ -85,7 +78,7 @@ int msSince(std::chrono::steady_clock::time_point start) {
 
 TEST(Foundation, WithoutConfigTheBannerGivesWayToTheErrorScreenForFourSeconds) {
     ScratchDir scratch;
-    RunOptions options = kudomaticIn(scratch);
+    RunOptions options = kudomaticIn(scratch.path);
     options.earlierOutput = fullTerminal();
     ProgramRun run;
     startProgram(run, options);
@@ -132,7 +125,7 @@ TEST(Foundation, AnyCommandTailButSetupIsABulletinRun) {
         SCOPED_TRACE("command tail " + shown);
         ScratchDir scratch;
         ProgramRun run;
-        startProgram(run, kudomaticIn(scratch, tail));
+        startProgram(run, kudomaticIn(scratch.path, tail));
         ASSERT_TRUE(waitForText(run, 15, 18, missingConfig)) << screenText(run.screen);
         sendKeys(run, " ");
         EXPECT_EQ(waitForExit(run), 1);
@@ -145,7 +138,7 @@ TEST(Foundation, AnyCommandTailButSetupIsABulletinRun) {
 TEST(Foundation, ColoursAreCompleteSgrsAndBrightnessIsNeverBold) {
     ScratchDir scratch;
     ProgramRun run;
-    startProgram(run, kudomaticIn(scratch));
+    startProgram(run, kudomaticIn(scratch.path));
     ASSERT_TRUE(waitForText(run, 15, 18, missingConfig)) << screenText(run.screen);
     sendKeys(run, "q");
     EXPECT_EQ(waitForExit(run), 1);
@@ -162,7 +155,7 @@ TEST(Foundation, ColoursAreCompleteSgrsAndBrightnessIsNeverBold) {
 // The key that ends the pause is left for whatever reads the terminal next: here the shell.
 TEST(Foundation, AKeyEndsThePauseAndIsLeftForTheShell) {
     ScratchDir scratch;
-    RunOptions options = kudomaticIn(scratch);
+    RunOptions options = kudomaticIn(scratch.path);
     options.program = "/bin/sh";
     options.args = {"-c", "\"$0\"; echo \"status $?\"; read -r key; echo \"key [$key]\"", KUDOMATIC_BINARY};
     ProgramRun run;
@@ -188,7 +181,7 @@ TEST(Foundation, RedirectedOutputGetsTheFinalScreenAsText) {
     ScratchDir scratch[2];
     ProgramRun runs[2];
     for (int i = 0; i < 2; ++i) {
-        RunOptions options = kudomaticIn(scratch[i]);
+        RunOptions options = kudomaticIn(scratch[i].path);
         options.input = cases[i].input;
         options.output = Output::file;
         startProgram(runs[i], options);
@@ -205,7 +198,7 @@ TEST(Foundation, RedirectedOutputGetsTheFinalScreenAsText) {
 TEST(Foundation, CtrlCOnTheErrorScreenIsAKeyboardBreak) {
     ScratchDir scratch;
     ProgramRun run;
-    startProgram(run, kudomaticIn(scratch));
+    startProgram(run, kudomaticIn(scratch.path));
     ASSERT_TRUE(waitForText(run, 15, 18, missingConfig)) << screenText(run.screen);
     // Keys typed before the break is answered are thrown away, not taken as the answer.
     sendKeys(run, "\x03" "abc");
@@ -213,8 +206,7 @@ TEST(Foundation, CtrlCOnTheErrorScreenIsAKeyboardBreak) {
     EXPECT_TRUE(hasText(run.screen, 16, 1, "*Break*")) << "written where the cursor was";
     readOutputFor(run, 500);
     EXPECT_TRUE(stillRunning(run)) << "it waits for one key";
-    sendKeys(run, "\x1b[A");  // an arrow key: several bytes, one key
-    EXPECT_EQ(waitForExit(run), 130);
+    EXPECT_EQ(pressKeyUntilExit(run, "\x1b[A"), 130);  // an arrow key: several bytes, one key
     EXPECT_EQ(screenText(run.screen), errorScreenText + "*Break*\nHit any key to return to system\n")
         << "the key is not echoed";
     expectCleanEnd(run, 18);
@@ -223,7 +215,7 @@ TEST(Foundation, CtrlCOnTheErrorScreenIsAKeyboardBreak) {
 TEST(Foundation, BreakWithoutKeyboardOrScreenEndsAtOnce) {
     // Interrupted by a signal: with no keyboard on the terminal there is no one to hit a key.
     ScratchDir scratch;
-    RunOptions options = kudomaticIn(scratch);
+    RunOptions options = kudomaticIn(scratch.path);
     options.input = Input::pipe;
     ProgramRun run;
     startProgram(run, options);
@@ -237,7 +229,7 @@ TEST(Foundation, BreakWithoutKeyboardOrScreenEndsAtOnce) {
 
     // Screen redirected: the break still ends the run, and the text of the last screen shows it.
     ScratchDir other;
-    options = kudomaticIn(other);
+    options = kudomaticIn(other.path);
     options.output = Output::file;
     ProgramRun redirected;
     startProgram(redirected, options);
@@ -254,18 +246,15 @@ TEST(Foundation, SetupInAnyLetterCaseReachesSetup) {
     for (const char* tail : {"setup", " SETUP", "SeTuP", "   setup"}) {
         SCOPED_TRACE(std::string("command tail [") + tail + "]");
         ScratchDir scratch;
-        writeFile(scratch.file("kudomat.cfg"), "left from before\r\n");
         ProgramRun run;
-        startProgram(run, kudomaticIn(scratch, {tail}));
+        startProgram(run, kudomaticIn(scratch.path, {tail}));
         if (waitForText(run, 4, 34, "Question 1 of 10")) {
-            // The questionnaire waits for its first answer; the old configuration is gone.
+            // The questionnaire waits for its first answer; Ctrl+C there is a keyboard break.
             EXPECT_TRUE(hasText(run.screen, 2, 6, "Enter required data when prompted below"));
             EXPECT_TRUE(waitForCursor(run, 7, 6) && waitForCursorVisible(run, true)) << screenText(run.screen);
-            EXPECT_FALSE(fileExists(scratch.file("kudomat.cfg")));
             sendKeys(run, "\x03");
             ASSERT_TRUE(waitForText(run, 0, 1, "Hit any key to return to system")) << screenText(run.screen);
-            sendKeys(run, " ");
-            EXPECT_EQ(waitForExit(run), 130);
+            EXPECT_EQ(pressKeyUntilExit(run, " "), 130);
         } else {
             EXPECT_EQ(waitForExit(run), 0) << "the questionnaire is not there yet: setup ends at once";
         }

@@ -123,6 +123,13 @@ ProgramRun::~ProgramRun() {
     closeFd(outputFile);
 }
 
+RunOptions kudomaticIn(const std::string& directory, std::vector<std::string> args) {
+    RunOptions options;
+    options.args = std::move(args);
+    options.directory = directory;
+    return options;
+}
+
 termios freshTerminalModes() {
     termios modes{};
     modes.c_iflag = ICRNL | IXON | IMAXBEL | IUTF8;
@@ -268,6 +275,15 @@ int waitForExit(ProgramRun& run, int timeoutMs) {
     }
     if (run.master >= 0) run.modesAfter = currentModes(run);
     return run.exitStatus;
+}
+
+int pressKeyUntilExit(ProgramRun& run, std::string_view key, int timeoutMs) {
+    auto deadline = deadlineIn(timeoutMs);
+    while (stillRunning(run) && msLeft(deadline) > 0) {
+        sendKeys(run, key);
+        readOutputFor(run, std::min(msLeft(deadline), 300));
+    }
+    return waitForExit(run, std::max(msLeft(deadline), 1));
 }
 
 bool stillRunning(ProgramRun& run) {

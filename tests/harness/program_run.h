@@ -45,6 +45,9 @@ struct ProgramRun {
     ~ProgramRun();  // kills a program still running
 };
 
+// Kudomatic started in the given working directory with the given arguments.
+RunOptions kudomaticIn(const std::string& directory, std::vector<std::string> args = {});
+
 // Waits long enough for anything a healthy program does, short of a hang.
 constexpr int patientMs = 15000;
 
@@ -54,14 +57,15 @@ termios freshTerminalModes();
 
 void startProgram(ProgramRun& run, const RunOptions& options);
 
-// Types bytes on the terminal, or writes them to the input pipe.
+// Types bytes on the terminal, or with Input::pipe writes them to the pipe.
 void sendKeys(ProgramRun& run, std::string_view bytes);
 // Ends the program's standard input (Input::pipe).
 void closeInput(ProgramRun& run);
 
 // Each wait reads the program's output into the screen until its condition
 // holds (true), or the time runs out or the output ends without it (false).
-// Row or column 0 means any.
+// Row or column 0 means any. A state that one batch of output both makes
+// and overdraws is never seen: replay screen.received with piecesAtEscapes.
 bool waitForText(ProgramRun& run, int row, int column, std::string_view text, int timeoutMs = patientMs);
 bool waitForCursor(ProgramRun& run, int row, int column, int timeoutMs = patientMs);
 bool waitForCursorVisible(ProgramRun& run, bool visible, int timeoutMs = patientMs);
@@ -74,10 +78,15 @@ void readOutputFor(ProgramRun& run, int ms);
 // On time-out the program is killed, the test fails and -1 is returned.
 int waitForExit(ProgramRun& run, int timeoutMs = patientMs);
 
+// Presses the key again and again, a moment apart, until the program ends:
+// for a wait that first empties the keyboard buffer. Returns waitForExit.
+int pressKeyUntilExit(ProgramRun& run, std::string_view key, int timeoutMs = patientMs);
+
 // Whether the program has not exited yet; reads no output.
 bool stillRunning(ProgramRun& run);
 
-// Total bytes the program wrote to the terminal.
+// Total bytes that reached the terminal from its far end: the program's
+// output and the echo of typed keys.
 size_t bytesFromProgram(const ProgramRun& run);
 // Every byte the program wrote to its redirected standard output.
 std::string redirectedOutput(const ProgramRun& run);

@@ -197,6 +197,16 @@ TEST(ProgramRun, StillRunningUntilTheProgramEnds) {
     EXPECT_FALSE(stillRunning(run));
 }
 
+TEST(ProgramRun, PressingAKeyUntilTheProgramTakesOne) {
+    // Like a program that throws away what was typed before it asks: only a later key counts.
+    ProgramRun run;
+    startProgram(run, shell("stty -icanon -echo min 0 time 0; printf 'ready '; sleep 0.5; cat >/dev/null;"
+                            " stty min 1; head -c 1 >/dev/null; stty icanon echo; printf taken"));
+    ASSERT_TRUE(waitForText(run, 1, 1, "ready"));
+    EXPECT_EQ(pressKeyUntilExit(run, "k"), 0);
+    EXPECT_EQ(screenText(run.screen), "ready taken\n") << "no key was echoed";
+}
+
 TEST(ProgramRun, AProgramThatDoesNotEndFailsTheTestAndIsKilled) {
     ProgramRun run;
     startProgram(run, shell("printf 'still here'; exec sleep 60"));
