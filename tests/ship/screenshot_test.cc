@@ -43,6 +43,16 @@ TEST(Screenshot, DrawsEachTextInItsPcColourAtItsCell) {
         << "the blue background under Green";
 }
 
+TEST(Screenshot, KeepsEveryBlankInItsCell) {
+    ScratchDir scratch;
+    // Viewers may fold a row of blanks into one, so two blanks part a text.
+    CommandResult shot = screenshotOf(scratch, "printf 'one two  three'");
+    ASSERT_EQ(shot.status, 0) << shot.output;
+    std::string svg = readFile(scratch.file("shot.svg"));
+    EXPECT_NE(svg.find(textAt(1, 1, "#aaaaaa", "one two")), std::string::npos) << svg;
+    EXPECT_NE(svg.find(textAt(1, 10, "#aaaaaa", "three")), std::string::npos) << svg;
+}
+
 TEST(Screenshot, EscapesTextForXml) {
     ScratchDir scratch;
     CommandResult shot = screenshotOf(scratch, "printf '<a & \"b\">'", "--title 'x < y'");

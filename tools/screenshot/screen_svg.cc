@@ -60,9 +60,10 @@ void drawBackgrounds(std::string& svg, const SeenScreen& seen) {
     }
 }
 
-// Text runs of one foreground colour. A blank shows no colour, so blanks join
-// whatever run they stand in; each run is stretched to its cells exactly, so
-// the grid holds whatever monospace font the viewer has.
+// Text runs of one foreground colour. A single blank shows no colour, so it
+// joins whatever run it stands in; two blanks end a run, since viewers may
+// fold a row of blanks into one. Each run is stretched to its cells exactly,
+// so the grid holds whatever monospace font the viewer has.
 void drawText(std::string& svg, const SeenScreen& seen) {
     for (int row = 0; row < seen.rows; ++row) {
         int column = 0;
@@ -78,6 +79,8 @@ void drawText(std::string& svg, const SeenScreen& seen) {
                 if (cell.glyph != " ") {
                     if (cell.foreground != colour) break;
                     lastGlyph = end;
+                } else if (end > lastGlyph + 1) {
+                    break;
                 }
                 ++end;
             }
