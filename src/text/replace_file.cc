@@ -55,6 +55,8 @@ void beginReplacement(ReplacementFile& file, const std::string& targetPath) {
         if ((status.st_mode & 0222) == 0) fail("Cannot replace " + targetPath + ": the file is read-only");
         if (::access(targetPath.c_str(), W_OK) != 0) failWithErrno("Cannot replace " + targetPath);
     }
+    // Said of the target, not of a temporary name the SysOp never chose.
+    if (::access(directoryOf(targetPath).c_str(), W_OK) != 0) failWithErrno("Cannot create " + targetPath);
     std::string temporary = temporaryNameFor(targetPath);
     openExclusive(file.writer, temporary);
     file.temporary = temporary;  // ours from here on, to remove if not committed

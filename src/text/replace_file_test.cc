@@ -99,9 +99,7 @@ TEST(ReplaceFile, RefusedTargetsLeaveNothingBehind) {
 
     EXPECT_EQ(causeOf(beginReplacement, readOnly), "Cannot replace " + readOnly + ": the file is read-only");
     EXPECT_EQ(causeOf(beginReplacement, directory), "Cannot replace " + directory + ": Is a directory");
-    std::string cause = causeOf(beginReplacement, missing);
-    EXPECT_EQ(cause.rfind("Cannot create " + missing + ".new-", 0), 0u) << cause;
-    EXPECT_NE(cause.find(": No such file or directory"), std::string::npos) << cause;
+    EXPECT_EQ(causeOf(beginReplacement, missing), "Cannot create " + missing + ": No such file or directory");
 
     EXPECT_EQ(fileBytes(readOnly), "keep");
     EXPECT_EQ(namesIn(scratch.path), (std::vector<std::string>{"A DIRECTORY", "READONLY.BBS"}));
