@@ -1,0 +1,109 @@
+#include "config/save_config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "scan/working_directory_for_tests.h"
+#include "text/test_scratch.h"
+
+namespace {
+
+SetupAnswers sampleAnswers() {
+    SetupAnswers a;
+    a.bbsName = "The Dusty Modem, Est. 1994";  // a comma is carried by the quotes
+    a.sysopName = "  Jane  ";
+    a.userFilePath = "C:\\TRIBBS\\MWORK\\USERS.DAT";
+    a.plainBulletinPath = "";
+    a.ansiBulletinPath = "BULLET8.ANS";
+    a.headerLine1 = std::string(70, 'h');  // written whole, cut only on loading
+    a.headerLine2 = "Caf\x82";
+    a.level1 = 0;
+    a.level2 = -1;
+    a.level3 = -32768;
+    return a;
+}
+
+const std::string sampleBytes =
+    "\"The Dusty Modem, Est. 1994\"\r\n\"  Jane  \"\r\n\"C:\\TRIBBS\\MWORK\\USERS.DAT\"\r\n\"\"\r\n"
+    "\"BULLET8.ANS\"\r\n\"" + std::string(70, 'h') + "\"\r\n\"Caf\x82\"\r\n0\r\n-1\r\n-32768\r\n";
+
+std::vector<std::string> namesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SaveConfig, WritesTheTenFieldLinesExactly) {
+    ScratchDirectory scratch;
+    saveConfigTo(scratch.file("kudomat.cfg"), sampleAnswers());
+    EXPECT_EQ(fileBytes(scratch.file("kudomat.cfg")), sampleBytes);
+    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"kudomat.cfg"});
+}
+
+TEST(SaveConfig, ReplacesAnOldFileWholeAndKeepsItsPermissions) {
+    ScratchDirectory scratch;
+    std::string path = scratch.file("kudomat.cfg");
+    putFileBytes(path, std::string(5000, 'o') + "\x1a" + "old");  // longer, with a byte 26 to append at
+    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    saveConfigTo(path, sampleAnswers());
+    EXPECT_EQ(fileBytes(path), sampleBytes);
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"kudomat.cfg"});
+}
+
+TEST(SaveConfig, ABulletinRunLoadsWhatSetupSaved) {
+    ScratchWorkingDirectory here;
+    saveConfig(sampleAnswers());
+    EXPECT_EQ(fileBytes(here.file("kudomat.cfg")), sampleBytes);
+    Config config = loadConfig();
+    EXPECT_EQ(config.bbsName, "The Dusty Modem, Est. 1994");
+    EXPECT_EQ(config.sysopName, "  Jane  ");
+    EXPECT_EQ(config.userFilePath, "C:\\TRIBBS\\MWORK\\USERS.DAT");
+    EXPECT_EQ(config.plainBulletinPath, "");
+    EXPECT_EQ(config.ansiBulletinPath, "BULLET8.ANS");
+    EXPECT_EQ(config.headerLine1.bytes, std::string(65, 'h'));
+    EXPECT_EQ(config.headerLine2.bytes, "Caf\x82" + std::string(61, ' '));
+    EXPECT_EQ(config.level1, 0);
+    EXPECT_EQ(config.level2, -1);
+    EXPECT_EQ(config.level3, -32768);
+}
+
+TEST(SaveConfig, WhatCannotBeReplacedIsRefusedBeforehand) {
+    ScratchDirectory scratch;
+    std::string path = scratch.file("kudomat.cfg");
+    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }), "(no failure)") << "no file yet";
+    putFileBytes(path, "old");
+    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }), "(no failure)");
+    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"kudomat.cfg"}) << "the probe is gone";
+
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }),
+              "Cannot replace " + path + ": the file is read-only");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+
+    ASSERT_EQ(chmod(scratch.path.c_str(), 0555), 0);
+    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }),
+              "Cannot replace " + path + ": its directory is read-only");
+    ASSERT_EQ(chmod(scratch.path.c_str(), 0755), 0);
+
+    std::string directory = scratch.file("sub");
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(directory); }),
+              "Cannot replace " + directory + ": it is not a regular file");
+    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(scratch.file("none/kudomat.cfg")); }),
+              "Cannot replace " + scratch.file("none/kudomat.cfg") + ": directory " + scratch.file("none") +
+                  ": No such file or directory");
+    EXPECT_EQ(fileBytes(path), "old");
+}
+
+}  // namespace
