@@ -1,0 +1,144 @@
+// Setup broken off, or unable to start: a working kudomat.cfg survives byte
+// for byte, and nothing is left beside it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "harness/program_run.h"
+#include "harness/scratch_dir.h"
+#include "harness/setup_session.h"
+#include "harness/terminal_screen.h"
+
+namespace {
+
+const std::string oldConfig =
+    "\"Old BBS\"\r\n\"Old Sysop\"\r\n\"/bbs/USERS.DAT\"\r\n\"/bbs/B.BBS\"\r\n\"/bbs/B.ANS\"\r\n"
+    "\"Head 1\"\r\n\"Head 2\"\r\n20\r\n30\r\n0\r\n";
+
+const std::string errorLine = std::string(17, ' ') + "ERROR: Please check KUDOMAT.CFG file for errors.";
+
+// The error screen with its cause line, and nothing else.
+void expectErrorScreen(const ProgramRun& run, const std::string& cause) {
+    int column = cause.size() <= 63 ? 18 : 1;
+    EXPECT_EQ(screenText(run.screen),
+              std::string(12, '\n') + errorLine + "\n\n" + std::string(column - 1, ' ') + cause + "\n");
+}
+
+// A key ends the error screen's pause early.
+void endErrorScreenPause(ProgramRun& run) {
+    if (waitForText(run, 13, 18, "ERROR:")) sendKeys(run, " ");
+}
+
+void expectOldConfigAlone(const ScratchDir& scratch) {
+    EXPECT_EQ(readFile(scratch.file("kudomat.cfg")), oldConfig);
+    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"});
+}
+
+TEST(SetupBreakingOff, CtrlCAtAnyQuestionLeavesTheOldFile) {
+    for (int breakAt : {1, 5, 8, 10}) {
+        SCOPED_TRACE("Ctrl+C at question " + std::to_string(breakAt));
+        ScratchDir scratch;
+        writeFile(scratch.file("kudomat.cfg"), oldConfig);
+        ProgramRun run;
+        startSetup(run, scratch.path);
+        for (int n = 1; n < breakAt; ++n) answer(run, n, n < 8 ? "new" : "1");
+        ASSERT_TRUE(waitForQuestion(run, breakAt));
+        sendKeys(run, "12\x03");
+        ASSERT_TRUE(waitForText(run, 0, 0, "Hit any key to return to system")) << screenText(run.screen);
+        int row = answerRowOf(breakAt);
+        EXPECT_TRUE(hasText(run.screen, row, answerColumnOf(breakAt), "12*Break*")) << "written at the cursor";
+        EXPECT_EQ(hitAnyKeyAfterBreak(run), 130);
+        EXPECT_EQ(modesText(run.modesAfter), modesText(run.modesBefore));
+        expectOldConfigAlone(scratch);
+    }
+}
+
+TEST(SetupBreakingOff, CtrlCWithoutAnOldFileLeavesNoFile) {
+    ScratchDir scratch;
+    ProgramRun run;
+    startSetup(run, scratch.path);
+    answer(run, 1, "a");
+    ASSERT_TRUE(waitForQuestion(run, 2));
+    sendKeys(run, "\x03");
+    EXPECT_EQ(hitAnyKeyAfterBreak(run), 130);
+    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{});
+}
+
+TEST(SetupBreakingOff, InputEndingBeforeTheLastAnswerLeavesTheOldFile) {
+    struct Case {
+        std::string script;
+        int question;  // whose answer was not finished
+    };
+    const Case cases[] = {
+        {"", 1},
+        {"a\nb\nc\n", 4},
+        {"a\nb\nc\nd", 4},  // a line without its end is not an answer
+        {"a\nb\nc\nd\ne\nf\ng\n1\n2\n", 10},
+        {"a\nb\nc\nd\ne\nf\ng\nx\nx\n", 8},  // refused numbers are asked again, to the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("script '" + c.script + "'");
+        ScratchDir scratch;
+        writeFile(scratch.file("kudomat.cfg"), oldConfig);
+        ProgramRun run;
+        startSetup(run, scratch.path, Input::pipe);
+        sendKeys(run, c.script);
+        closeInput(run);
+        EXPECT_EQ(waitForExit(run), 1);
+        expectErrorScreen(run, "Input ended before the answer to question " + std::to_string(c.question));
+        expectOldConfigAlone(scratch);
+    }
+}
+
+// A kudomat.cfg that setup could not replace ends at the error screen before
+// any question, for root too.
+struct Unreplaceable {
+    const char* what;
+    mode_t fileMode;       // 0: no kudomat.cfg
+    mode_t directoryMode;
+    const char* cause;
+};
+
+TEST(SetupBreakingOff, AFileThatCannotBeReplacedStopsSetupBeforeTheFirstQuestion) {
+    const Unreplaceable cases[] = {
+        {"read-only file", 0444, 0755, "Cannot replace kudomat.cfg: the file is read-only"},
+        {"read-only file and directory", 0400, 0555, "Cannot replace kudomat.cfg: the file is read-only"},
+        {"read-only directory", 0644, 0555, "Cannot replace kudomat.cfg: its directory is read-only"},
+        {"read-only directory, no file", 0, 0555, "Cannot replace kudomat.cfg: its directory is read-only"},
+    };
+    for (const Unreplaceable& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        if (c.fileMode) {
+            writeFile(scratch.file("kudomat.cfg"), oldConfig);
+            chmod(scratch.file("kudomat.cfg").c_str(), c.fileMode);
+        }
+        chmod(scratch.path.c_str(), c.directoryMode);
+        ProgramRun run;
+        startSetup(run, scratch.path);
+        endErrorScreenPause(run);
+        EXPECT_EQ(waitForExit(run), 1);
+        chmod(scratch.path.c_str(), 0755);
+        expectErrorScreen(run, c.cause);
+        EXPECT_EQ(run.screen.received.find("Question"), std::string::npos) << "a question was asked";
+        if (c.fileMode)
+            expectOldConfigAlone(scratch);
+        else
+            EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{});
+    }
+}
+
+TEST(SetupBreakingOff, ADirectoryNamedLikeTheFileStopsSetupBeforeTheFirstQuestion) {
+    ScratchDir scratch;
+    ASSERT_EQ(mkdir(scratch.file("kudomat.cfg").c_str(), 0755), 0);
+    ProgramRun run;
+    startSetup(run, scratch.path);
+    endErrorScreenPause(run);
+    EXPECT_EQ(waitForExit(run), 1);
+    expectErrorScreen(run, "Cannot replace kudomat.cfg: it is not a regular file");
+    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"});
+}
+
+}  // namespace
