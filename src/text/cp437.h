@@ -15,3 +15,11 @@ void appendUtf8(std::string& out, char32_t character);
 
 // A CP437 text as UTF-8, every byte by its glyph.
 std::string cp437ToUtf8(std::string_view text);
+
+// A UTF-8 text (a message of the system's, a file name) in CP437: a character
+// that CP437 lacks, or a byte that is not UTF-8, becomes "?".
+std::string utf8ToCp437(std::string_view text);
+
+// The name the system knows a file by, for a path held in CP437 (as setup
+// stores what was typed on a UTF-8 terminal).
+std::string systemPath(std::string_view cp437Path);
