@@ -1,8 +1,8 @@
 #include "shell/error_screen.h"
 
 #include "shell/pause.h"
-
 #include "shell/terminal.h"
+#include "text/cp437.h"
 
 void showErrorScreen(Console& console, const std::string& cause) {
     // Let the terminal show what the run had drawn before it is cleared away.
@@ -14,9 +14,11 @@ void showErrorScreen(Console& console, const std::string& cause) {
     locate(console, 13, 25);
     setColor(console, 15, 0);
     printLine(console, "Please check KUDOMAT.CFG file for errors.");
-    // The cause starts under "ERROR:" when it fits there, else at the left edge.
+    // The cause is the system's UTF-8 (file names included); the screen is CP437.
+    // It starts under "ERROR:" when it fits there, else at the left edge.
+    std::string line = utf8ToCp437(cause);
     setColor(console, 7, 0);
-    locate(console, 15, cause.size() <= screenColumns - 17 ? 18 : 1);
-    printLine(console, cause);
+    locate(console, 15, line.size() <= screenColumns - 17 ? 18 : 1);
+    printLine(console, line);
     pause(console, 4);
 }
