@@ -47,11 +47,7 @@ int hitAnyKeyAfterBreak(ProgramRun& run) {
         ADD_FAILURE() << "no keyboard break shown; the screen:\n" << screenText(run.screen);
         return waitForExit(run);
     }
-    for (int tries = 0; tries < 100 && stillRunning(run); ++tries) {
-        sendKeys(run, " ");
-        readOutputFor(run, 100);
-    }
-    return waitForExit(run);
+    return pressKeyUntilExit(run, " ");
 }
 
 bool waitForCursorShape(ProgramRun& run, int shape, int timeoutMs) {
