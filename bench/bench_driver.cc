@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -302,10 +303,15 @@ int main(int argc, char** argv) {
         BulletinCheck check{board, "", "", true, 0};
         TerminalReplay lastReplay;
         std::string pipeScreen;
+        std::mt19937 random(records);  // the same orders every time the benchmark runs
         for (int run = 0; run < options.runs; ++run) {
-            // A different order each time, so that no kind always runs after the same other one.
-            for (int k = 0; k < 4; ++k) {
-                switch ((k + run) % 4) {
+            // A new order each round, so that no kind always follows the same other one.
+            int order[4] = {0, 1, 2, 3};
+            std::shuffle(order, order + 4, random);
+            for (int kind : order) {
+                // What the previous run left for the disk to write is not this run's cost.
+                sync();
+                switch (kind) {
                     case 0: addTo(floor, runChild(floorArgs, board, Where::pipe)); break;
                     case 1: {
                         ChildResult r = runChild(programArgs, board, Where::terminal);
