@@ -1,0 +1,182 @@
+// Every way a bulletin run can fail reaches the error screen with its cause
+// on row 15 and exit status 1, and leaves the board's bulletins as they were.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "harness/bulletin_board.h"
+#include "harness/program_run.h"
+#include "harness/scratch_dir.h"
+
+namespace {
+
+const std::string oldPlain = "yesterday's MONO bulletin\r\n";
+const std::string oldAnsi = "yesterday's ANSI bulletin\r\n";
+const std::vector<BoardUser> users = {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}};
+
+void goodBoard(const ScratchDir& board, const BoardConfig& config = {}) {
+    writeFile(board.file("kudomat.cfg"), configBytes(config));
+    writeFile(board.file("USERS.DAT"), userFileBytes(users));
+    writeFile(board.file("BULLET8.BBS"), oldPlain);
+    writeFile(board.file("BULLET8.ANS"), oldAnsi);
+}
+
+void noConfig(const ScratchDir& board) {
+    goodBoard(board);
+    std::remove(board.file("kudomat.cfg").c_str());
+}
+
+void nineLines(const ScratchDir& board) {
+    goodBoard(board);
+    std::string config = configBytes({});
+    writeFile(board.file("kudomat.cfg"), config.substr(0, config.rfind("0\r\n")));
+}
+
+void levelOutOfRange(const ScratchDir& board) {
+    BoardConfig config;
+    config.level1 = "40000";
+    goodBoard(board, config);
+}
+
+void noUserFile(const ScratchDir& board) {
+    BoardConfig config;
+    config.userFilePath = "NOUSERS.DAT";
+    goodBoard(board, config);
+}
+
+void userFileIsAFifo(const ScratchDir& board) {
+    BoardConfig config;
+    config.userFilePath = "FIFO";
+    goodBoard(board, config);
+    ASSERT_EQ(mkfifo(board.file("FIFO").c_str(), 0600), 0);
+}
+
+void userFileTooLarge(const ScratchDir& board) {
+    goodBoard(board);
+    writeSparseUserFile(board.file("USERS.DAT"), (uint64_t(1) << 24) + 1, uint64_t(1) << 24, {"A", "B", 20});
+}
+
+void recordWithoutNul(const ScratchDir& board) {
+    goodBoard(board);
+    std::string bytes = userFileBytes({{"ANN", "ROME", 20}, {"BOB", "OSLO", 20}, {"CY", "LIMA", 20}});
+    bytes.replace(256, 31, std::string(31, 'B'));
+    writeFile(board.file("USERS.DAT"), bytes);
+}
+
+void noBulletinDirectory(const ScratchDir& board) {
+    BoardConfig config;
+    config.plainBulletinPath = "NODIR/BULLET8.BBS";
+    goodBoard(board, config);
+}
+
+void readOnlyAnsiBulletin(const ScratchDir& board) {
+    goodBoard(board);
+    ASSERT_EQ(::chmod(board.file("BULLET8.ANS").c_str(), 0444), 0);
+}
+
+struct Case {
+    const char* what;
+    void (*setUp)(const ScratchDir&);
+    std::string cause;
+    bool plainReplaced;  // the MONO bulletin was written before the failure
+    std::vector<std::string> matchListLines;  // what the names file holds afterwards; none: no file
+};
+
+const Case cases[] = {
+    {"no configuration", noConfig, "Cannot open kudomat.cfg for reading: No such file or directory", false, {}},
+    {"nine lines", nineLines, "No value left in kudomat.cfg", false, {}},
+    {"level 40000", levelOutOfRange, "Number out of range in kudomat.cfg", false, {}},
+    {"missing user file", noUserFile, "Cannot open user file NOUSERS.DAT: No such file or directory", false, {}},
+    {"user file is a FIFO", userFileIsAFifo, "Cannot open user file FIFO: Not a regular file", false, {}},
+    {"more than 2^24 records", userFileTooLarge, "User file too large: USERS.DAT", false, {}},
+    {"a name without NUL", recordWithoutNul,
+     "Cannot read record 2 of user file USERS.DAT: its name field holds no NUL byte", false, {"\"ANN\""}},
+    {"no directory for the MONO bulletin", noBulletinDirectory,
+     "Cannot create NODIR/BULLET8.BBS: No such file or directory", false, {"\"ANN\"", "\"BOB\""}},
+    {"a read-only ANSI bulletin", readOnlyAnsiBulletin, "Cannot replace BULLET8.ANS: the file is read-only", true,
+     {"\"ANN\"", "\"BOB\""}},
+};
+
+std::string linesOf(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+void expectErrorScreen(ProgramRun& run, const std::string& cause) {
+    int column = cause.size() <= 63 ? 18 : 1;
+    ASSERT_TRUE(waitForText(run, 15, column, cause)) << screenText(run.screen);
+    EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."));
+    EXPECT_EQ(pcColorOf(foregroundOf(run.screen, 15, column)), 7);
+    EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
+}
+
+TEST(BulletinFailures, EachEndsAtTheErrorScreenWithItsCause) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir board;
+        c.setUp(board);
+        ProgramRun run;
+        startProgram(run, kudomaticIn(board.path));
+        expectErrorScreen(run, c.cause);
+        if (c.plainReplaced)
+            EXPECT_NE(readFile(board.file("BULLET8.BBS")), oldPlain);
+        else
+            EXPECT_EQ(readFile(board.file("BULLET8.BBS")), oldPlain);
+        EXPECT_EQ(readFile(board.file("BULLET8.ANS")), oldAnsi);
+        if (c.matchListLines.empty()) {
+            EXPECT_FALSE(fileExists(board.file("kudomat1.dat")));
+        } else {
+            EXPECT_EQ(readFile(board.file("kudomat1.dat")), linesOf(c.matchListLines));
+        }
+        for (const std::string& name : fileNames(board.path))
+            EXPECT_EQ(name.find(".new-"), std::string::npos) << "temporary file left: " << name;
+    }
+}
+
+// A disk that fills up while the bulletins are written: a small tmpfs of our
+// own, filled but for a few bytes.
+TEST(BulletinFailures, AFullDiskLeavesTheOldBulletinsAsTheyWere) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root; the full disk is not tried";
+    ScratchDir board;
+    std::string disk = board.file("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    if (::mount("kudomatic-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); the full disk is not tried";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+
+    BoardConfig config;
+    config.plainBulletinPath = "disk/BULLET8.BBS";
+    config.ansiBulletinPath = "disk/BULLET8.ANS";
+    goodBoard(board, config);
+    writeFile(board.file("disk/BULLET8.BBS"), oldPlain);
+    writeFile(board.file("disk/BULLET8.ANS"), oldAnsi);
+    // Fill what is left of the disk.
+    std::string filler = board.file("disk/filler");
+    FILE* out = std::fopen(filler.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), out) == block.size() && std::fflush(out) == 0) {
+    }
+    std::fclose(out);
+
+    ProgramRun run;
+    startProgram(run, kudomaticIn(board.path));
+    ASSERT_TRUE(waitForText(run, 15, 0, "No space left on device")) << screenText(run.screen);
+    EXPECT_TRUE(hasText(run.screen, 15, 0, "Cannot write disk/BULLET8.BBS.new-")) << screenText(run.screen);
+    EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
+    EXPECT_EQ(readFile(board.file("disk/BULLET8.BBS")), oldPlain);
+    EXPECT_EQ(readFile(board.file("disk/BULLET8.ANS")), oldAnsi);
+    EXPECT_EQ(fileNames(disk), (std::vector<std::string>{"BULLET8.ANS", "BULLET8.BBS", "filler"}));
+}
+
+}  // namespace
