@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "scan/user_record.h"
 #include "shell/run_failure.h"
 #include "text/text_less.h"
 
@@ -15,9 +16,13 @@ namespace {
 constexpr size_t listBufferSize = 64 * 1024;
 constexpr size_t readChunk = 64 * 1024;
 
+// Leftovers are removed and the file made anew rather than emptied: on ext4
+// emptying a file makes the next fsync (of a bulletin) wait for all of this
+// file's data to reach the disk.
 void startFile(FieldLineWriter& writer, const char* name) {
     writer.file.bufferSize = listBufferSize;
-    openForOutput(writer.file, name);
+    if (::unlink(name) != 0 && errno != ENOENT) failWithErrno(std::string("Cannot delete ") + name);
+    openExclusive(writer.file, name);
 }
 
 // A match-list file read line by line. Each line is a double quote, the
@@ -107,9 +112,28 @@ void startMatchListFiles(MatchListFiles& files) {
     startFile(files.cities, citiesFileName);
 }
 
+namespace {
+
+// The text field line of a name or city, as writeText writes it, put
+// together without a string of its own: the scan writes one per match.
+void writeQuoted(FieldLineWriter& writer, std::string_view text) {
+    char line[textFieldWidth + 2];
+    if (text.size() > textFieldWidth) {
+        writeText(writer, text);
+        return;
+    }
+    line[0] = '"';
+    std::memcpy(line + 1, text.data(), text.size());
+    line[text.size() + 1] = '"';
+    writeLine(writer, std::string_view(line, text.size() + 2));
+}
+
+}  // namespace
+
+// Names and cities come from user records, so they are never longer than 30.
 void appendMatch(MatchListFiles& files, std::string_view name, std::string_view city) {
-    writeText(files.names, name);
-    writeText(files.cities, city);
+    writeQuoted(files.names, name);
+    writeQuoted(files.cities, city);
 }
 
 void closeMatchListFiles(MatchListFiles& files) {

@@ -21,11 +21,12 @@ struct MatchListFiles {
     FieldLineWriter cities;
 };
 
-// Creates both files, or empties them: lines left by an earlier run that
-// ended early must not reach this run's bulletins.
+// Creates both files new, in place of any left by an earlier run that ended
+// early: its lines must not reach this run's bulletins.
 void startMatchListFiles(MatchListFiles& files);
 
-// One matched user: the name into the names file, the city into the cities file.
+// One matched user: the name into the names file, the city into the cities
+// file. Both are the texts of a user record, of at most 30 bytes.
 void appendMatch(MatchListFiles& files, std::string_view name, std::string_view city);
 
 void closeMatchListFiles(MatchListFiles& files);

@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 
 #include "shell/run_failure.h"
+
+void FreeBlock::operator()(char* block) const { std::free(block); }
 
 UserFile::UserFile(UserFile&& other) noexcept
     : fd(other.fd),
@@ -37,7 +41,8 @@ UserFile openUserFile(const std::string& path) {
     file.wholeRecords = uint32_t(whole);
     // Exact in double; one rounding to single, as the screen has it.
     file.recordCount = float(double(file.sizeInBytes) / double(recordSize));
-    file.block = std::make_unique<char[]>(size_t(recordsPerBlock) * recordSize);
+    file.block.reset(static_cast<char*>(std::aligned_alloc(4096, size_t(recordsPerBlock) * recordSize)));
+    if (!file.block) throw std::bad_alloc();
     posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return file;
 }

@@ -14,13 +14,18 @@ constexpr uint32_t largestRecordCount = uint32_t(1) << 24;
 // Records read at a time: 1 MiB.
 constexpr uint32_t recordsPerBlock = 4096;
 
+// The block's memory: page-aligned, as the system copies into that fastest.
+struct FreeBlock {
+    void operator()(char* block) const;
+};
+
 struct UserFile {
     int fd = -1;
     std::string path;
     uint64_t sizeInBytes = 0;   // at the open
     uint32_t wholeRecords = 0;  // sizeInBytes / 256; a trailing part record is never read
     float recordCount = 0;      // sizeInBytes / 256 with the fraction kept, as the screen shows it
-    std::unique_ptr<char[]> block;  // recordsPerBlock records
+    std::unique_ptr<char, FreeBlock> block;  // recordsPerBlock records
 
     UserFile() = default;
     UserFile(UserFile&& other) noexcept;
