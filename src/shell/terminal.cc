@@ -267,6 +267,8 @@ void finishTerminal(Console& console) {
         if (t->shownCursorShape >= 0) t->pending += "\x1b[0 q";
         t->pending += "\x1b[?25h";
         flushPending(*t);
+        // The last screen must be on the terminal before the shell takes over.
+        tcdrain(t->outputFd);
     } else {
         std::string text = screenAsText(console);
         writeAll(*t, text.data(), text.size());
