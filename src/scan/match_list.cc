@@ -27,8 +27,8 @@ void startFile(FieldLineWriter& writer, const char* name) {
 
 // A match-list file read line by line. Each line is a double quote, the
 // text, a double quote and CR LF; the text ends at the first quote that CR LF
-// follows, so quotes, commas, lone CRs and LFs and byte 26 inside it are kept.
-// Names and cities never hold a NUL, the one byte that never occurs.
+// follows, so quotes, commas, CRs, LFs and byte 26 inside it are kept. Only a
+// text holding a quote with CR LF right after it would end early.
 struct ListReader {
     int fd = -1;
     const char* path = "";
