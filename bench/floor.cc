@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -33,7 +34,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    auto block = std::make_unique<char[]>(blockSize);
+    // Page-aligned: the system copies into that fastest, and the floor is the best plain reading.
+    std::unique_ptr<char, decltype(&std::free)> block(
+        static_cast<char*>(std::aligned_alloc(4096, blockSize)), &std::free);
+    if (!block) {
+        std::fprintf(stderr, "out of memory\n");
+        return 1;
+    }
     uint64_t records = 0, textBytes = 0, levelSum = 0;
     size_t held = 0;  // bytes of a record cut by the block's end
     for (;;) {
