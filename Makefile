@@ -15,8 +15,9 @@ $(BUILD)/build.ninja:
 	@scripts/need-packages $(PACKAGES)
 	cmake -S . -B $(BUILD) -G Ninja
 
-test: all
+test: all asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The sample board in a scratch copy: the bulletin run's final screen, then
 # both bulletins as a caller's terminal shows them.
@@ -69,3 +70,34 @@ bench:
 	$(BENCH_BUILD)/bench/bench-driver --program $(BENCH_BUILD)/kudomatic \
 	    --floor $(BENCH_BUILD)/bench/bench-floor --tool $(BENCH_BUILD)/tools/kudo-users \
 	    --cache $(BUILD)/bench-cache --runs $(RUNS)
+
+# The sanitizer build: everything once more with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, in its own tree; make test runs the whole suite
+# there too (the end-to-end tests then drive the sanitized program), with a
+# brief run of every fuzz target. make fuzz runs each target for a while
+# (FUZZ_SECONDS), keeping what it finds in build/fuzz-corpus between runs.
+ASAN_BUILD := $(BUILD)/asan
+SANITIZER_PACKAGES := clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 60
+
+.PHONY: asan fuzz
+
+asan: $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+$(ASAN_BUILD)/build.ninja:
+	@scripts/need-packages $(PACKAGES) $(SANITIZER_PACKAGES)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+	    -DKUDOMATIC_SANITIZE=ON -DKUDOMATIC_FUZZ=ON
+
+fuzz: asan
+	@for target in $(ASAN_BUILD)/fuzz/*_fuzz; do \
+	    name=$$(basename $$target _fuzz); corpus=$(BUILD)/fuzz-corpus/$$name; mkdir -p $$corpus; \
+	    echo "Fuzzing $$name for $(FUZZ_SECONDS) s"; \
+	    $$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+	        -artifact_prefix=$(BUILD)/fuzz-$$name- $$corpus fuzz/corpus/$$name \
+	        >$(BUILD)/fuzz-$$name.log 2>&1 || { tail -40 $(BUILD)/fuzz-$$name.log; \
+	        echo "$$name: FOUND A FAULT (input kept as $(BUILD)/fuzz-$$name-*)"; exit 1; }; \
+	    echo "$$name: $$(sed -n 's/^stat::number_of_executed_units: *//p' $(BUILD)/fuzz-$$name.log) inputs," \
+	        "$$(ls $$corpus | wc -l) in the corpus, no finding"; \
+	done
