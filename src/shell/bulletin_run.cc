@@ -9,12 +9,17 @@
 #include "scan/user_file.h"
 #include "shell/banner.h"
 #include "shell/terminal.h"
+#include "text/cp437.h"
 
 void runBulletin(Console& console) {
     showBanner(console);
     showSearchLabels(console);
     showSoon(console);
     Config config = loadConfig();
+    // Setup keeps the paths as typed, in CP437; the system names files in UTF-8.
+    config.userFilePath = systemPath(config.userFilePath);
+    config.plainBulletinPath = systemPath(config.plainBulletinPath);
+    config.ansiBulletinPath = systemPath(config.ansiBulletinPath);
     showSearchLevels(console, config);
     showSoon(console);
     UserFile userFile = openUserFile(config.userFilePath);
