@@ -9,6 +9,7 @@
 //
 //   bench-driver --program KUDOMATIC --floor FLOOR --tool KUDO-USERS
 //                --cache DIR [--runs N] [--sizes 32767,1000000]
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +116,16 @@ std::string userFileFor(const Options& options, long records, const std::string&
                                 "", Where::pipe);
     if (made.exitStatus != 0) die("the user-file tool failed: " + made.output);
     if (::rename(partial.c_str(), path.c_str()) != 0) die("cannot rename " + partial);
+    // Files of this size made by earlier versions of the tool are of no more use.
+    std::string prefix = "users-" + std::to_string(records) + "-";
+    if (DIR* directory = ::opendir(options.cache.c_str())) {
+        while (dirent* entry = ::readdir(directory)) {
+            std::string name = entry->d_name;
+            if (name.rfind(prefix, 0) == 0 && options.cache + "/" + name != path)
+                ::unlink((options.cache + "/" + name).c_str());
+        }
+        ::closedir(directory);
+    }
     return path;
 }
 
