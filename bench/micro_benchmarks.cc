@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "scan/match_list.h"
 #include "scan/scan.h"
 #include "scan/status_screen.h"
 #include "scan/user_record.h"
@@ -74,6 +77,35 @@ void formatPercentage(benchmark::State& state) {
     }
 }
 BENCHMARK(formatPercentage);
+
+// One matched user into both match-list files, in a scratch directory; the
+// files are made anew every so often, as a scan of that many users would.
+void appendMatches(benchmark::State& state) {
+    char scratch[] = "/tmp/kudo-bench-XXXXXX";
+    if (!mkdtemp(scratch) || chdir(scratch) != 0) {
+        state.SkipWithError("no scratch directory");
+        return;
+    }
+    const int perScan = 300000;
+    int done = 0;
+    auto lists = std::make_unique<MatchListFiles>();
+    startMatchListFiles(*lists);
+    for (auto _ : state) {
+        appendMatch(*lists, "USER 0000123", "CITY 456, STATE");
+        if (++done == perScan) {
+            state.PauseTiming();
+            closeMatchListFiles(*lists);
+            lists = std::make_unique<MatchListFiles>();
+            startMatchListFiles(*lists);
+            done = 0;
+            state.ResumeTiming();
+        }
+    }
+    closeMatchListFiles(*lists);
+    removeMatchListFiles();
+    if (chdir("/") != 0 || rmdir(scratch) != 0) state.SkipWithError("scratch directory left behind");
+}
+BENCHMARK(appendMatches);
 
 ScanTotals sampleTotals(uint32_t done) {
     ScanTotals totals;
