@@ -78,6 +78,8 @@ bool readListLine(ListReader& reader, std::string& text) {
             return true;
         }
         if (readMore(reader)) continue;
+        // Reading may have moved the data: look at what is left anew.
+        rest = std::string_view(reader.data).substr(reader.position);
         if (rest.empty()) return false;
         // A last line without its line end: take what is there.
         if (quoted) rest.remove_prefix(1);
