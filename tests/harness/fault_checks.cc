@@ -1,0 +1,38 @@
+#include "harness/fault_checks.h"
+
+#include <gtest/gtest.h>
+
+#include "harness/scratch_dir.h"
+#include "harness/terminal_screen.h"
+
+void expectTerminalGivenBack(const ProgramRun& run) {
+    EXPECT_EQ(modesText(run.modesAfter), modesText(run.modesBefore)) << "the terminal's modes";
+    EXPECT_TRUE(run.screen.cursorVisible) << "the cursor is shown again";
+    EXPECT_FALSE(run.screen.altScreenUsed);
+}
+
+void expectErrorScreen(const ProgramRun& run, const std::string& cause) {
+    EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."))
+        << screenText(run.screen);
+    int column = cause.size() <= 63 ? 18 : 1;
+    EXPECT_TRUE(hasText(run.screen, 15, column, cause)) << "cause line: " << rowText(run.screen, 15);
+}
+
+std::vector<std::string> temporaryFilesIn(const std::string& directory) {
+    std::vector<std::string> temporaries;
+    for (const std::string& name : fileNames(directory))
+        if (name.find(".new-") != std::string::npos) temporaries.push_back(name);
+    return temporaries;
+}
+
+bool matchListLines(const std::string& path, std::vector<std::string>& lines) {
+    std::string bytes = readFile(path);
+    lines.clear();
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find("\"\r\n", at + 1);
+        if (bytes[at] != '"' || end == std::string::npos) return false;
+        lines.push_back(bytes.substr(at + 1, end - at - 1));
+        at = end + 3;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// What every case of the fault suite checks after the program has ended: the
+// terminal given back as it was found, the error screen with its cause, and
+// a board's files as they must be left.
+#include <string>
+#include <vector>
+
+#include "harness/program_run.h"
+
+// The modes as found, the cursor shown, no alternate screen.
+void expectTerminalGivenBack(const ProgramRun& run);
+
+// Row 13's two texts and the cause line on row 15 (in column 18 when it fits
+// there, else in column 1); `cause` may be the start of it.
+void expectErrorScreen(const ProgramRun& run, const std::string& cause);
+
+// The names of temporary files (a replacement's "name.new-…") in a directory.
+std::vector<std::string> temporaryFilesIn(const std::string& directory);
+
+// The texts of a match-list file, line by line; false when it holds anything
+// but whole field lines of quoted texts.
+bool matchListLines(const std::string& path, std::vector<std::string>& lines);

@@ -1,0 +1,202 @@
+#include "harness/held_program.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The text at an address of the program, up to its NUL (at most 4096 bytes).
+std::string textAt(pid_t pid, unsigned long long address) {
+    std::string text;
+    char chunk[256];
+    while (text.size() < 4096) {
+        iovec local{chunk, sizeof chunk}, remote{reinterpret_cast<void*>(address + text.size()), sizeof chunk};
+        ssize_t n = process_vm_readv(pid, &local, 1, &remote, 1, 0);
+        if (n <= 0) {
+            // The chunk may run into an unmapped page: try byte by byte.
+            local.iov_len = remote.iov_len = 1;
+            if (process_vm_readv(pid, &local, 1, &remote, 1, 0) != 1) break;
+            n = 1;
+        }
+        const char* end = static_cast<const char*>(std::memchr(chunk, 0, size_t(n)));
+        text.append(chunk, end ? size_t(end - chunk) : size_t(n));
+        if (end) break;
+    }
+    return text;
+}
+
+std::string linkOf(const std::string& path) {
+    char target[4096];
+    ssize_t n = readlink(path.c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, size_t(n)) : std::string();
+}
+
+// The paths a call names, for the kind of call asked about.
+std::vector<std::string> pathsOf(pid_t pid, CallKind kind, const __ptrace_syscall_info& call) {
+    const auto nr = long(call.entry.nr);
+    const auto* args = call.entry.args;
+    std::vector<std::string> paths;
+    switch (kind) {
+        case CallKind::opening:
+            if (nr == SYS_open) paths.push_back(textAt(pid, args[0]));
+            if (nr == SYS_openat) paths.push_back(textAt(pid, args[1]));
+            break;
+        case CallKind::reading:
+            if (nr == SYS_read || nr == SYS_pread64 || nr == SYS_readv || nr == SYS_preadv)
+                paths.push_back(linkOf("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(args[0])));
+            break;
+        case CallKind::renaming:
+            if (nr == SYS_rename) paths.push_back(textAt(pid, args[0]));
+            if (nr == SYS_renameat || nr == SYS_renameat2) paths.push_back(textAt(pid, args[1]));
+            break;
+        case CallKind::removing:
+            if (nr == SYS_unlink) paths.push_back(textAt(pid, args[0]));
+            if (nr == SYS_unlinkat) paths.push_back(textAt(pid, args[1]));
+            break;
+    }
+    return paths;
+}
+
+void noteEnd(ProgramRun& run, int status) {
+    run.exited = true;
+    run.exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+}  // namespace
+
+bool holdAt(ProgramRun& run, const CallPoint& point, bool* traceRefused, int timeoutMs) {
+    if (traceRefused) *traceRefused = false;
+    if (ptrace(PTRACE_SEIZE, run.pid, 0, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        if (traceRefused) {
+            *traceRefused = true;
+            return false;
+        }
+        ADD_FAILURE() << "harness: cannot trace the program: " << std::strerror(errno);
+        return false;
+    }
+    ptrace(PTRACE_INTERRUPT, run.pid, 0, 0);
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool inMatchingCall = false;
+    int seen = 0;
+    int deliver = 0;  // a signal that came meanwhile goes on to the program
+    for (bool stopped = false;;) {
+        if (stopped && ptrace(PTRACE_SYSCALL, run.pid, 0, deliver) != 0) {
+            ADD_FAILURE() << "harness: cannot step the program: " << std::strerror(errno);
+            return false;
+        }
+        deliver = 0;
+        int status = 0;
+        pid_t got;
+        // The program may be waiting for us to read what it wrote.
+        while ((got = waitpid(run.pid, &status, __WALL | WNOHANG)) == 0) {
+            if (Clock::now() > deadline) {
+                ADD_FAILURE() << "the program never made the call on " << point.pathPart << "; its screen:\n"
+                              << screenText(run.screen);
+                kill(run.pid, SIGKILL);
+                if (waitpid(run.pid, &status, __WALL) == run.pid) noteEnd(run, status);
+                return false;
+            }
+            readOutputFor(run, 1);
+        }
+        if (got < 0) {
+            ADD_FAILURE() << "harness: waitpid: " << std::strerror(errno);
+            return false;
+        }
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            noteEnd(run, status);
+            ADD_FAILURE() << "the program ended (status " << run.exitStatus << ") before the call on "
+                          << point.pathPart << "; its screen:\n"
+                          << screenText(run.screen);
+            return false;
+        }
+        stopped = true;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            // The first interruption, or a signal on its way to the program.
+            if (status >> 16 == 0) deliver = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info call{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, run.pid, sizeof call, &call) <= 0) continue;
+        if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            inMatchingCall = false;
+            for (const std::string& path : pathsOf(run.pid, point.kind, call))
+                if (path.find(point.pathPart) != std::string::npos) inMatchingCall = true;
+        } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && inMatchingCall) {
+            inMatchingCall = false;
+            if (++seen == point.occurrence) return true;
+        }
+    }
+}
+
+void releaseProgram(ProgramRun& run, int signal) {
+    // Sent while held, the signal is the first thing the program meets.
+    if (signal != 0) kill(run.pid, signal);
+    if (ptrace(PTRACE_DETACH, run.pid, 0, 0) != 0)
+        ADD_FAILURE() << "harness: cannot let the program go: " << std::strerror(errno);
+}
+
+std::vector<std::string> openFilesOf(pid_t pid) {
+    std::vector<std::string> files;
+    std::string directory = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return files;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::string target = linkOf(directory + "/" + entry->d_name);
+        if (!target.empty() && target[0] == '/') files.push_back(target);
+    }
+    closedir(dir);
+    return files;
+}
+
+int openFlagsOf(pid_t pid, const std::string& path) {
+    std::string directory = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return -1;
+    int flags = -1;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.' || linkOf(directory + "/" + entry->d_name) != path) continue;
+        std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + entry->d_name);
+        for (std::string line; std::getline(info, line);)
+            if (line.rfind("flags:", 0) == 0) flags = int(std::stol(line.substr(6), nullptr, 8));
+    }
+    closedir(dir);
+    return flags;
+}
+
+bool holdsAnyLock(pid_t pid) {
+    // "1: POSIX  ADVISORY  READ 1234 fd:01:5678 0 EOF": the fifth word is the holder.
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, type, mode, access, holder;
+        words >> number >> type;
+        if (type == "->") words >> type;  // a waiting lock
+        words >> mode >> access >> holder;
+        if (holder == std::to_string(pid)) return true;
+    }
+    return false;
+}
+
+bool isStopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t end = line.rfind(')');  // the name may hold blanks
+    return end != std::string::npos && end + 2 < line.size() && (line[end + 2] == 'T' || line[end + 2] == 't');
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Holding a running program at a chosen moment of its run, from outside, as
+// a debugger would (ptrace): right after it made a given system call on a
+// given file. While it is held a test can send it a signal, change its files
+// or look at what it holds open, and then let it go on. Moments that a
+// program passes in microseconds (a bulletin written, a file renamed) are
+// caught this way exactly, never by timing.
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness/program_run.h"
+
+enum class CallKind {
+    opening,   // open or openat of the path
+    reading,   // read or pread of a descriptor open on the path
+    renaming,  // rename of the path (as the old name)
+    removing,  // unlink of the path
+};
+
+struct CallPoint {
+    CallKind kind;
+    std::string pathPart;  // a part of the path as the program names it (or, for reading, the file's full path)
+    int occurrence = 1;    // hold after the n-th such call
+};
+
+// Runs the program (reading its output meanwhile) until it has made the call,
+// and holds it as the call returns. False, with the test failed, when the
+// program ends first or the moment does not come within the time; false and
+// nothing failed when the system does not let us trace (`*traceRefused`).
+// While held, only the screen may be read: waits for the program's end would
+// mistake the hold for it.
+bool holdAt(ProgramRun& run, const CallPoint& point, bool* traceRefused = nullptr, int timeoutMs = patientMs);
+
+// Lets a held program go on. A signal given here arrives before it takes
+// another step.
+void releaseProgram(ProgramRun& run, int signal = 0);
+
+// The files the program holds open, by their full paths.
+std::vector<std::string> openFilesOf(pid_t pid);
+
+// The flags it holds a file open with (O_RDONLY, O_WRONLY…), -1 if it does not.
+int openFlagsOf(pid_t pid, const std::string& path);
+
+// Whether the program holds a lock of any kind on any file.
+bool holdsAnyLock(pid_t pid);
+
+// The process is stopped (by SIGSTOP, SIGTSTP or a tracer) right now.
+bool isStopped(pid_t pid);

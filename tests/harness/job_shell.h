@@ -1,0 +1,32 @@
+#pragma once
+// A program started as an interactive shell starts a job: in a process group
+// of its own, in the terminal's foreground, under a parent (the shell) that
+// notices when it stops at Ctrl+Z, takes the terminal back and says so as a
+// shell does, and on the test's word gives the terminal to the job again and
+// continues it (fg). Only such a job can be stopped by Ctrl+Z at all: the
+// system ignores a job-control stop in a process group without such a parent.
+#include <sys/types.h>
+
+#include "harness/program_run.h"
+
+struct Job {
+    pid_t programPid = -1;  // the program itself; ProgramRun::pid is its shell
+    int fromShell = -1;     // the shell writes a byte when the job has stopped
+    int toShell = -1;       // a byte here continues the job
+
+    Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    ~Job();  // ends a job still there
+};
+
+// As startProgram, with the terminal for input and output. The shell ends as
+// the job ends: with its exit status, or by the same signal.
+void startJob(ProgramRun& run, Job& job, const RunOptions& options);
+
+// Until the job has stopped and the shell has the terminal back (reading
+// the output meanwhile).
+bool waitForJobStopped(ProgramRun& run, Job& job, int timeoutMs = patientMs);
+
+// fg.
+void continueJob(ProgramRun& run, Job& job);

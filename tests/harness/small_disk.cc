@@ -1,0 +1,43 @@
+#include "harness/small_disk.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+SmallDisk::SmallDisk(std::string directory, size_t bytes) : path(std::move(directory)) {
+    if (geteuid() != 0) {
+        whyNot = "mounting a small tmpfs needs root";
+        return;
+    }
+    ::mkdir(path.c_str(), 0755);
+    std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (::mount("kudomatic-small-disk", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        whyNot = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+        return;
+    }
+    mounted = true;
+}
+
+SmallDisk::~SmallDisk() {
+    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+}
+
+void fillDisk(const SmallDisk& disk) {
+    std::string filler = disk.path + "/filler";
+    int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << filler << ": " << std::strerror(errno);
+    char block[512];
+    std::memset(block, 'f', sizeof block);
+    while (::write(fd, block, sizeof block) > 0) {
+    }
+    ::close(fd);
+}
+
+bool makeReadOnly(const SmallDisk& disk) {
+    return ::mount(nullptr, disk.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
