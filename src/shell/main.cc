@@ -7,7 +7,13 @@ int main(int argc, char** argv) {
     startTerminal(terminal, 0, 1);
     Console console;
     console.terminal = &terminal;
-    int status = runProgram(console, commandTailOf(argc, argv));
+    int status = exitFailure;
+    try {
+        status = runProgram(console, commandTailOf(argc, argv));
+    } catch (const EndRequest&) {
+        // The files are as the unwinding left them; the signal ends the program below.
+    }
     finishTerminal(console);
+    endBySignalIfAsked();
     return status;
 }

@@ -35,7 +35,7 @@ void pause(Console& console, int seconds) {
     int64_t deadline = keyOnly ? INT64_MAX : nowMillis() + pauseTicks(seconds) * 10000 / 182;
     int waitingAtStart = keyboard ? bytesWaiting(terminal->inputFd) : 0;
     for (;;) {
-        checkKeyboardBreak();
+        showSoon(console);  // the break is noticed here, and a resized or resumed terminal redrawn
         if (keyboard && bytesWaiting(terminal->inputFd) > waitingAtStart) return;
         int64_t left = deadline - nowMillis();
         if (left <= 0) return;

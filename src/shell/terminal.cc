@@ -19,7 +19,9 @@ constexpr int64_t frameIntervalNanos = 40'000'000;  // 25 frames a second at mos
 
 volatile sig_atomic_t breakRequested = 0;
 volatile sig_atomic_t redrawRequested = 0;
+volatile sig_atomic_t endSignal = 0;  // SIGTERM or SIGHUP came: the run ends at the next check
 Terminal* activeTerminal = nullptr;  // for the signal handlers' emergency restore
+const Console* lastShown = nullptr;  // what the last frame showed, to redraw it during a wait
 
 // PC colour number to SGR foreground; backgrounds are the same table + 10.
 constexpr int sgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
@@ -34,8 +36,8 @@ void writeAll(Terminal& terminal, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(terminal.outputFd, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // the terminal went away; nothing more can be shown
+            if (errno == EINTR && !endSignal) continue;
+            return;  // the terminal went away, or nobody reads it and we are to end
         }
         data += n;
         size -= size_t(n);
@@ -136,6 +138,7 @@ void sendFrame(Terminal& t, const Console& console) {
     showCursor(t, console.cursorVisible, console.insertCursor);
     flushPending(t);
     t.lastFrameNanos = nowNanos();
+    lastShown = &console;
 }
 
 bool applyRawModes(Terminal& t) {
@@ -159,9 +162,16 @@ void onBreak(int) { breakRequested = 1; }
 
 void onRedraw(int) { redrawRequested = 1; }
 
-// Ends at once on a hang-up or a termination request, but never leaves the
-// terminal in raw mode with its cursor hidden.
-void onFatalSignal(int signalNumber) {
+// A termination request or a hang-up ends the run at the next check, where
+// a keyboard break would be noticed, unwinding as a failure does, so that
+// the files are left as a failure leaves them; the program then ends by the
+// signal. A second one while that is under way ends at once, but never
+// leaves the terminal in raw mode with its cursor hidden.
+void onEndSignal(int signalNumber) {
+    if (endSignal == 0) {
+        endSignal = signalNumber;
+        return;
+    }
     if (activeTerminal) {
         if (activeTerminal->outputIsTerminal) {
             static const char reset[] = "\x1b[0m\x1b[0 q\x1b[?25h";
@@ -215,8 +225,8 @@ void startTerminal(Terminal& terminal, int inputFd, int outputFd) {
     activeTerminal = &terminal;
     signal(SIGPIPE, SIG_IGN);
     installSignal(SIGINT, onBreak);
-    installSignal(SIGTERM, onFatalSignal);
-    installSignal(SIGHUP, onFatalSignal);
+    installSignal(SIGTERM, onEndSignal);
+    installSignal(SIGHUP, onEndSignal);
     if (terminal.inputIsTerminal && tcgetattr(inputFd, &terminal.savedModes) == 0) {
         terminal.modesSaved = true;
         applyRawModes(terminal);
@@ -242,10 +252,22 @@ void showSoon(Console& console) {
 }
 
 void checkKeyboardBreak() {
+    if (endSignal) throw EndRequest{endSignal};
     if (breakRequested) {
         breakRequested = 0;
         throw KeyboardBreak{};
     }
+}
+
+void endBySignalIfAsked() {
+    int signalNumber = endSignal;
+    if (signalNumber == 0) return;
+    signal(signalNumber, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signalNumber);
 }
 
 void restoreTerminalModes(Terminal& terminal) {
@@ -275,6 +297,7 @@ void finishTerminal(Console& console) {
     }
     restoreTerminalModes(*t);
     activeTerminal = nullptr;
+    lastShown = nullptr;
 }
 
 void setLineInput(Terminal& terminal, bool on) {
@@ -288,8 +311,10 @@ int readInputByte(Terminal& terminal, int timeoutMs) {
         pollfd p{terminal.inputFd, POLLIN, 0};
         int ready = poll(&p, 1, timeoutMs);
         if (ready < 0) {
-            if (errno == EINTR) continue;
-            return -2;
+            if (errno != EINTR) return -2;
+            // Resumed after Ctrl+Z, or resized: the screen is drawn anew while we wait.
+            if (redrawRequested && lastShown && terminal.outputIsTerminal) sendFrame(terminal, *lastShown);
+            continue;
         }
         if (ready == 0) return -1;
         unsigned char byte;

@@ -46,8 +46,19 @@ void showSoon(Console& console);
 // into the model only when a frame will show them.
 bool frameDue(const Console& console);
 
-// Raises KeyboardBreak when Ctrl+C was pressed outside line input.
+// SIGTERM or SIGHUP: the run is to end at once, leaving the files as a
+// failure would (the same unwinding), and the program then ends by it.
+struct EndRequest {
+    int signalNumber;
+};
+
+// Raises EndRequest after SIGTERM or SIGHUP, and KeyboardBreak when Ctrl+C
+// was pressed outside line input.
 void checkKeyboardBreak();
+
+// After SIGTERM or SIGHUP, ends the program by that signal; called last,
+// once the terminal has been given back.
+void endBySignalIfAsked();
 
 // The last frame, the cursor where the model has it, the modes as found.
 // Without a terminal on standard output the final screen is written as text.
