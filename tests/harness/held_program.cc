@@ -77,11 +77,9 @@ void noteEnd(ProgramRun& run, int status) {
     run.exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-}  // namespace
-
-bool holdAt(ProgramRun& run, const CallPoint& point, bool* traceRefused, int timeoutMs) {
+bool hold(ProgramRun& run, pid_t pid, const CallPoint& point, bool* traceRefused, int timeoutMs) {
     if (traceRefused) *traceRefused = false;
-    if (ptrace(PTRACE_SEIZE, run.pid, 0, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+    if (ptrace(PTRACE_SEIZE, pid, 0, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
         if (traceRefused) {
             *traceRefused = true;
             return false;
@@ -89,13 +87,13 @@ bool holdAt(ProgramRun& run, const CallPoint& point, bool* traceRefused, int tim
         ADD_FAILURE() << "harness: cannot trace the program: " << std::strerror(errno);
         return false;
     }
-    ptrace(PTRACE_INTERRUPT, run.pid, 0, 0);
+    ptrace(PTRACE_INTERRUPT, pid, 0, 0);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     bool inMatchingCall = false;
     int seen = 0;
     int deliver = 0;  // a signal that came meanwhile goes on to the program
     for (bool stopped = false;;) {
-        if (stopped && ptrace(PTRACE_SYSCALL, run.pid, 0, deliver) != 0) {
+        if (stopped && ptrace(PTRACE_SYSCALL, pid, 0, deliver) != 0) {
             ADD_FAILURE() << "harness: cannot step the program: " << std::strerror(errno);
             return false;
         }
@@ -103,12 +101,12 @@ bool holdAt(ProgramRun& run, const CallPoint& point, bool* traceRefused, int tim
         int status = 0;
         pid_t got;
         // The program may be waiting for us to read what it wrote.
-        while ((got = waitpid(run.pid, &status, __WALL | WNOHANG)) == 0) {
+        while ((got = waitpid(pid, &status, __WALL | WNOHANG)) == 0) {
             if (Clock::now() > deadline) {
                 ADD_FAILURE() << "the program never made the call on " << point.pathPart << "; its screen:\n"
                               << screenText(run.screen);
-                kill(run.pid, SIGKILL);
-                if (waitpid(run.pid, &status, __WALL) == run.pid) noteEnd(run, status);
+                kill(pid, SIGKILL);
+                if (waitpid(pid, &status, __WALL) == pid && pid == run.pid) noteEnd(run, status);
                 return false;
             }
             readOutputFor(run, 1);
@@ -118,8 +116,8 @@ bool holdAt(ProgramRun& run, const CallPoint& point, bool* traceRefused, int tim
             return false;
         }
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            noteEnd(run, status);
-            ADD_FAILURE() << "the program ended (status " << run.exitStatus << ") before the call on "
+            if (pid == run.pid) noteEnd(run, status);
+            ADD_FAILURE() << "the program ended (status " << status << ") before the call on "
                           << point.pathPart << "; its screen:\n"
                           << screenText(run.screen);
             return false;
@@ -131,10 +129,10 @@ bool holdAt(ProgramRun& run, const CallPoint& point, bool* traceRefused, int tim
             continue;
         }
         __ptrace_syscall_info call{};
-        if (ptrace(PTRACE_GET_SYSCALL_INFO, run.pid, sizeof call, &call) <= 0) continue;
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call) <= 0) continue;
         if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
             inMatchingCall = false;
-            for (const std::string& path : pathsOf(run.pid, point.kind, call))
+            for (const std::string& path : pathsOf(pid, point.kind, call))
                 if (path.find(point.pathPart) != std::string::npos) inMatchingCall = true;
         } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && inMatchingCall) {
             inMatchingCall = false;
@@ -143,10 +141,22 @@ bool holdAt(ProgramRun& run, const CallPoint& point, bool* traceRefused, int tim
     }
 }
 
-void releaseProgram(ProgramRun& run, int signal) {
+}  // namespace
+
+bool holdAt(ProgramRun& run, const CallPoint& point, bool* traceRefused, int timeoutMs) {
+    return hold(run, run.pid, point, traceRefused, timeoutMs);
+}
+
+bool holdProcessAt(ProgramRun& run, pid_t pid, const CallPoint& point, int timeoutMs) {
+    return hold(run, pid, point, nullptr, timeoutMs);
+}
+
+void releaseProgram(ProgramRun& run, int signal) { releaseProcess(run.pid, signal); }
+
+void releaseProcess(pid_t pid, int signal) {
     // Sent while held, the signal is the first thing the program meets.
-    if (signal != 0) kill(run.pid, signal);
-    if (ptrace(PTRACE_DETACH, run.pid, 0, 0) != 0)
+    if (signal != 0) kill(pid, signal);
+    if (ptrace(PTRACE_DETACH, pid, 0, 0) != 0)
         ADD_FAILURE() << "harness: cannot let the program go: " << std::strerror(errno);
 }
 

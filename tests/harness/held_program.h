@@ -34,9 +34,14 @@ struct CallPoint {
 // mistake the hold for it.
 bool holdAt(ProgramRun& run, const CallPoint& point, bool* traceRefused = nullptr, int timeoutMs = patientMs);
 
+// The same for a program that is not run.pid itself but runs on its terminal
+// (a job that a shell started).
+bool holdProcessAt(ProgramRun& run, pid_t pid, const CallPoint& point, int timeoutMs = patientMs);
+
 // Lets a held program go on. A signal given here arrives before it takes
 // another step.
 void releaseProgram(ProgramRun& run, int signal = 0);
+void releaseProcess(pid_t pid, int signal = 0);
 
 // The files the program holds open, by their full paths.
 std::vector<std::string> openFilesOf(pid_t pid);
