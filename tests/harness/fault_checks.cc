@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "harness/scratch_dir.h"
 #include "harness/terminal_screen.h"
 
@@ -14,8 +16,12 @@ void expectTerminalGivenBack(const ProgramRun& run) {
 void expectErrorScreen(const ProgramRun& run, const std::string& cause) {
     EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."))
         << screenText(run.screen);
-    int column = cause.size() <= 63 ? 18 : 1;
-    EXPECT_TRUE(hasText(run.screen, 15, column, cause)) << "cause line: " << rowText(run.screen, 15);
+    // The whole cause decides where it stands: column 18 when it fits in 18 to 80.
+    std::string row = rowText(run.screen, 15);
+    row.erase(row.find_last_not_of(' ') + 1);
+    bool underError = row.rfind(std::string(17, ' ') + cause, 0) == 0 && row.size() - 17 <= 63;
+    bool atTheEdge = row.rfind(cause, 0) == 0 && row.size() > 63;
+    EXPECT_TRUE(underError || atTheEdge) << "cause line: " << rowText(run.screen, 15);
 }
 
 std::vector<std::string> temporaryFilesIn(const std::string& directory) {

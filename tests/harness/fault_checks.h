@@ -10,8 +10,8 @@
 // The modes as found, the cursor shown, no alternate screen.
 void expectTerminalGivenBack(const ProgramRun& run);
 
-// Row 13's two texts and the cause line on row 15 (in column 18 when it fits
-// there, else in column 1); `cause` may be the start of it.
+// Row 13's two texts and the cause line on row 15 (in column 18 when the
+// whole cause fits there, else in column 1); `cause` may be its start.
 void expectErrorScreen(const ProgramRun& run, const std::string& cause);
 
 // The names of temporary files (a replacement's "name.new-…") in a directory.
