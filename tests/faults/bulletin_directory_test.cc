@@ -1,0 +1,131 @@
+// The bulletins' directory disappears or becomes unwritable between the scan
+// and the writing (the program is held right after its scan while the
+// directory changes): the run ends at the error screen with the cause, exit
+// status 1, and the old bulletins, wherever they went, are as they were.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness/bulletin_board.h"
+#include "harness/fault_checks.h"
+#include "harness/held_program.h"
+#include "harness/program_run.h"
+#include "harness/scratch_dir.h"
+#include "harness/small_disk.h"
+#include "harness/terminal_screen.h"
+
+namespace {
+
+const std::string oldPlain = "yesterday's MONO bulletin\r\n";
+const std::string oldAnsi = "yesterday's ANSI bulletin\r\n";
+const std::vector<BoardUser> users = {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}};
+
+// A board whose bulletins live in `directory` (a path below the board).
+BoardConfig makeBoard(const ScratchDir& board, const std::string& directory) {
+    BoardConfig config;
+    config.plainBulletinPath = directory + "/BULLET8.BBS";
+    config.ansiBulletinPath = directory + "/BULLET8.ANS";
+    writeFile(board.file("kudomat.cfg"), configBytes(config));
+    writeFile(board.file("USERS.DAT"), userFileBytes(users));
+    ::mkdir(board.file(directory).c_str(), 0755);
+    writeFile(board.file(config.plainBulletinPath), oldPlain);
+    writeFile(board.file(config.ansiBulletinPath), oldAnsi);
+    return config;
+}
+
+// Held once the match lists are being read back: the scan is over.
+bool holdAfterTheScan(ProgramRun& run, const ScratchDir& board) {
+    startProgram(run, kudomaticIn(board.path));
+    return holdAt(run, {CallKind::opening, "kudomat1.dat", 2});
+}
+
+void expectEndAtTheErrorScreen(ProgramRun& run, const std::string& cause) {
+    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
+    EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
+    expectTerminalGivenBack(run);
+    expectErrorScreen(run, cause);
+}
+
+void expectOldBulletinsIn(const std::string& directory) {
+    EXPECT_EQ(readFile(directory + "/BULLET8.BBS"), oldPlain);
+    EXPECT_EQ(readFile(directory + "/BULLET8.ANS"), oldAnsi);
+    EXPECT_EQ(fileNames(directory), (std::vector<std::string>{"BULLET8.ANS", "BULLET8.BBS"}));
+}
+
+TEST(BulletinDirectory, MovedAwayAfterTheScan) {
+    ScratchDir board;
+    makeBoard(board, "display");
+    ProgramRun run;
+    ASSERT_TRUE(holdAfterTheScan(run, board));
+    ASSERT_EQ(::rename(board.file("display").c_str(), board.file("moved").c_str()), 0);
+    releaseProgram(run);
+    expectEndAtTheErrorScreen(run, "Cannot create display/BULLET8.BBS: No such file or directory");
+    expectOldBulletinsIn(board.file("moved"));
+    EXPECT_FALSE(fileExists(board.file("display")));
+}
+
+TEST(BulletinDirectory, RemovedAfterTheScan) {
+    ScratchDir board;
+    makeBoard(board, "display");
+    ProgramRun run;
+    ASSERT_TRUE(holdAfterTheScan(run, board));
+    std::filesystem::remove_all(board.file("display"));
+    releaseProgram(run);
+    expectEndAtTheErrorScreen(run, "Cannot create display/BULLET8.BBS: No such file or directory");
+    EXPECT_FALSE(fileExists(board.file("display"))) << "nothing made anew";
+    EXPECT_EQ(temporaryFilesIn(board.path), std::vector<std::string>{});
+}
+
+// Root may write anywhere its permission bits say no; a disk remounted
+// read-only stops it too.
+TEST(BulletinDirectory, UnwritableAfterTheScan) {
+    ScratchDir board;
+    SmallDisk disk(board.file("display"), 64 * 1024);
+    makeBoard(board, "display");
+    ProgramRun run;
+    ASSERT_TRUE(holdAfterTheScan(run, board));
+    if (disk.mounted) {
+        ASSERT_TRUE(makeReadOnly(disk));
+    } else {
+        ASSERT_EQ(::chmod(board.file("display").c_str(), 0555), 0);
+    }
+    releaseProgram(run);
+    expectEndAtTheErrorScreen(run, disk.mounted ? "Cannot replace display/BULLET8.BBS: Read-only file system"
+                                                : "Cannot create display/BULLET8.BBS: Permission denied");
+    expectOldBulletinsIn(board.file("display"));
+}
+
+// Between the two bulletins: the MONO one is in place, the ANSI one's
+// directory goes read-only before it is begun.
+TEST(BulletinDirectory, TheAnsiDirectoryUnwritableAfterTheMonoBulletin) {
+    ScratchDir board;
+    SmallDisk disk(board.file("ansi"), 64 * 1024);
+    if (!disk.mounted && geteuid() == 0) GTEST_SKIP() << disk.whyNot << "; root writes past permission bits";
+    BoardConfig config = makeBoard(board, "display");
+    config.ansiBulletinPath = "ansi/BULLET8.ANS";
+    writeFile(board.file("kudomat.cfg"), configBytes(config));
+    writeFile(board.file("ansi/BULLET8.ANS"), oldAnsi);
+    ProgramRun run;
+    startProgram(run, kudomaticIn(board.path));
+    ASSERT_TRUE(holdAt(run, {CallKind::renaming, "display/BULLET8.BBS.new-"}));
+    if (disk.mounted) {
+        ASSERT_TRUE(makeReadOnly(disk));
+    } else {
+        ASSERT_EQ(::chmod(board.file("ansi").c_str(), 0555), 0);
+    }
+    releaseProgram(run);
+    expectEndAtTheErrorScreen(run, disk.mounted ? "Cannot replace ansi/BULLET8.ANS: Read-only file system"
+                                                : "Cannot create ansi/BULLET8.ANS: Permission denied");
+    EXPECT_EQ(readFile(board.file("display/BULLET8.BBS")),
+              expectedPlainBulletin(config, {{1, "ANN", "ROME"}, {2, "BOB", "OSLO"}}));
+    EXPECT_EQ(readFile(board.file("ansi/BULLET8.ANS")), oldAnsi);
+    EXPECT_EQ(fileNames(board.file("ansi")), std::vector<std::string>{"BULLET8.ANS"});
+    EXPECT_EQ(temporaryFilesIn(board.file("display")), std::vector<std::string>{});
+}
+
+}  // namespace
