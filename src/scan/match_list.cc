@@ -14,15 +14,27 @@
 namespace {
 
 constexpr size_t listBufferSize = 64 * 1024;
+constexpr size_t longestLine = textFieldWidth + 3;  // a quote, 30 bytes, a quote, CR LF
 constexpr size_t readChunk = 64 * 1024;
 
 // Leftovers are removed and the file made anew rather than emptied: on ext4
 // emptying a file makes the next fsync (of a bulletin) wait for all of this
 // file's data to reach the disk.
-void startFile(FieldLineWriter& writer, const char* name) {
+void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name) {
     writer.file.bufferSize = listBufferSize;
     if (::unlink(name) != 0 && errno != ENOENT) failWithErrno(std::string("Cannot delete ") + name);
     openExclusive(writer.file, name);
+    lines.bytes = std::make_unique_for_overwrite<char[]>(listBufferSize + longestLine);
+    lines.used = 0;
+}
+
+// Puts the gathered lines into the writer's buffer; it writes them when it
+// is flushed or closed. Writes nothing itself, so it may run while a failure
+// or a break unwinds.
+void handOver(FieldLineWriter& writer, MatchListLines& lines) {
+    if (lines.used == 0) return;
+    writer.file.buffer.append(lines.bytes.get(), lines.used);
+    lines.used = 0;
 }
 
 // A match-list file read line by line. Each line is a double quote, the
@@ -110,35 +122,49 @@ void removeFile(const char* path) {
 }  // namespace
 
 void startMatchListFiles(MatchListFiles& files) {
-    startFile(files.names, namesFileName);
-    startFile(files.cities, citiesFileName);
+    startFile(files.names, files.nameLines, namesFileName);
+    startFile(files.cities, files.cityLines, citiesFileName);
 }
 
 namespace {
 
-// The text field line of a name or city, as writeText writes it, put
-// together without a string of its own: the scan writes one per match.
-void writeQuoted(FieldLineWriter& writer, std::string_view text) {
-    char line[textFieldWidth + 2];
-    if (text.size() > textFieldWidth) {
+// The text field line of a name or city, as writeText writes it, added to
+// the gathered lines: the scan writes one per match, and a line put together
+// anywhere else first costs more than its writing.
+void writeQuoted(FieldLineWriter& writer, MatchListLines& lines, std::string_view text) {
+    if (writer.file.fd < 0 || !lines.bytes || text.size() >= textFieldWidth) {
+        // No record's text, or a file not open: the plain way, which fails as it should.
+        handOver(writer, lines);
         writeText(writer, text);
         return;
     }
+    char* line = lines.bytes.get() + lines.used;
     line[0] = '"';
     std::memcpy(line + 1, text.data(), text.size());
-    line[text.size() + 1] = '"';
-    writeLine(writer, std::string_view(line, text.size() + 2));
+    std::memcpy(line + 1 + text.size(), "\"\r\n", 3);
+    lines.used += text.size() + 4;
+    if (lines.used >= listBufferSize) {
+        handOver(writer, lines);
+        flushWriter(writer);
+    }
 }
 
 }  // namespace
 
 // Names and cities come from user records, so they are never longer than 30.
 void appendMatch(MatchListFiles& files, std::string_view name, std::string_view city) {
-    writeQuoted(files.names, name);
-    writeQuoted(files.cities, city);
+    writeQuoted(files.names, files.nameLines, name);
+    writeQuoted(files.cities, files.cityLines, city);
+}
+
+MatchListFiles::~MatchListFiles() {
+    handOver(names, nameLines);
+    handOver(cities, cityLines);
 }
 
 void closeMatchListFiles(MatchListFiles& files) {
+    handOver(files.names, files.nameLines);
+    handOver(files.cities, files.cityLines);
     close(files.names.file);
     close(files.cities.file);
 }

@@ -2,6 +2,7 @@
 // The match lists: the names file kudomat1.dat and the cities file
 // kudomat2.dat in the current directory carry the matched users from the scan
 // to the bulletins, one text field line per user, paired by line number.
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,12 +14,27 @@ inline constexpr const char* citiesFileName = "kudomat2.dat";
 constexpr int matchListSlots = 150;
 constexpr size_t slotWidth = 31;
 
+// The lines gathered for one file as plain bytes, the cheapest to add a line
+// to, and handed to its writer a full buffer at a time.
+struct MatchListLines {
+    std::unique_ptr<char[]> bytes;
+    size_t used = 0;
+};
+
 // Both files, open for the whole scan and written through a large buffer.
 // Left open by a failure or a keyboard break, they are closed with every line
 // they were given.
 struct MatchListFiles {
     FieldLineWriter names;
     FieldLineWriter cities;
+    MatchListLines nameLines;
+    MatchListLines cityLines;
+
+    MatchListFiles() = default;
+    MatchListFiles(const MatchListFiles&) = delete;
+    MatchListFiles& operator=(const MatchListFiles&) = delete;
+    // Hands the writers the lines still gathered, so that they close with them.
+    ~MatchListFiles();
 };
 
 // Creates both files new, in place of any left by an earlier run that ended

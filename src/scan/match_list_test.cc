@@ -97,6 +97,33 @@ TEST(MatchList, FilesLeftOpenByAFailureHoldEveryLineGiven) {
     EXPECT_EQ(fileBytes(citiesFileName), "\"ROME\"\r\n\"OSLO\"\r\n");
 }
 
+// Far more lines than one buffer holds, of every length a record's text can
+// have: the files hold each line once, in order, whether the scan closes them
+// or a failure ends it with lines still gathered.
+TEST(MatchList, LinesOfManyBuffersReachTheFilesWhole) {
+    for (bool failing : {false, true}) {
+        ScratchWorkingDirectory directory;
+        std::string names, cities;
+        try {
+            MatchListFiles files;
+            startMatchListFiles(files);
+            for (int i = 0; i < 12001; ++i) {
+                std::string name(size_t(i % 31), char('A' + i % 26));
+                std::string city = "CITY " + std::to_string(i) + (i % 7 == 0 ? ", \"Q\"\x1a" : "");
+                appendMatch(files, name, city);
+                names += "\"" + name + "\"\r\n";
+                cities += "\"" + city + "\"\r\n";
+            }
+            if (failing) fail("Cannot read record 12002 of user file USERS.DAT: its city field holds no NUL byte");
+            closeMatchListFiles(files);
+        } catch (const RunFailure&) {
+        }
+        ASSERT_GT(names.size(), size_t(3 * 65536));
+        EXPECT_TRUE(fileBytes(namesFileName) == names) << (failing ? "after a failure" : "closed");
+        EXPECT_TRUE(fileBytes(citiesFileName) == cities) << (failing ? "after a failure" : "closed");
+    }
+}
+
 TEST(MatchList, RemovingDeletesBothAndMissingFilesFail) {
     ScratchWorkingDirectory directory;
     try {
