@@ -3,6 +3,7 @@
 // the security level stand, and how they are taken out of it.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,20 @@ struct UserRecord {
 
 // Takes name, city and level out of the record's bytes. False when the name
 // or the city field holds no NUL: such a field has no length to take.
-bool extractRecord(const char* bytes, UserRecord& record);
+// Inline, as the scan takes every record apart.
+inline bool extractRecord(const char* bytes, UserRecord& record) {
+    const char* name = bytes + nameOffset;
+    const void* nameEnd = std::memchr(name, 0, textFieldWidth);
+    if (!nameEnd) return false;
+    record.name = std::string_view(name, size_t(static_cast<const char*>(nameEnd) - name));
+    const char* city = bytes + cityOffset;
+    const void* cityEnd = std::memchr(city, 0, textFieldWidth);
+    if (!cityEnd) return false;
+    record.city = std::string_view(city, size_t(static_cast<const char*>(cityEnd) - city));
+    const auto* level = reinterpret_cast<const unsigned char*>(bytes + levelOffset);
+    record.securityLevel = static_cast<int16_t>(uint16_t(level[0] | (level[1] << 8)));
+    return true;
+}
 
 // The 256 bytes of a record holding these values, every other byte 0: for the
 // project's tools and tests. Name and city are cut to 30 bytes.
