@@ -36,7 +36,7 @@ constexpr const char* matchingPercent = "30";
 constexpr int matchingLevel = 20;
 constexpr int otherLevel = 10;
 
-// What the issue asks of the bulletin run.
+// What the bulletin run must keep to.
 constexpr double wallRatioLimit = 2.0;
 constexpr double peakRssLimitMb = 20.0;
 constexpr uint64_t terminalBytesLimit = 64 * 1024;
