@@ -165,11 +165,12 @@ void onRedraw(int) { redrawRequested = 1; }
 // A termination request or a hang-up ends the run at the next check, where
 // a keyboard break would be noticed, unwinding as a failure does, so that
 // the files are left as a failure leaves them; the program then ends by the
-// signal. A second one while that is under way ends at once, but never
-// leaves the terminal in raw mode with its cursor hidden.
+// signal. A second termination request while that is under way ends at
+// once, but never leaves the terminal in raw mode with its cursor hidden.
+// A hang-up may come twice (from the shell, then from the system).
 void onEndSignal(int signalNumber) {
-    if (endSignal == 0) {
-        endSignal = signalNumber;
+    if (endSignal == 0 || signalNumber == SIGHUP) {
+        if (endSignal == 0) endSignal = signalNumber;
         return;
     }
     if (activeTerminal) {

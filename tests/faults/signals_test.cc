@@ -276,6 +276,23 @@ TEST(Signals, TheTerminalGoesAwayDuringTheScan) {
     expectBoardFiles(board, Stage::duringScan);
 }
 
+// From a shell that goes with the terminal, the hang-up comes twice: once
+// passed on by the shell, once from the system as the shell ends. The second
+// one, here while the match lists are being written out, changes nothing.
+TEST(Signals, AHangUpThatComesTwice) {
+    ScratchDir board;
+    makeBoard(board);
+    ProgramRun run;
+    startProgram(run, kudomaticIn(board.path));
+    ASSERT_TRUE(holdAt(run, {CallKind::reading, "/USERS.DAT", 100}));
+    releaseProgram(run, SIGHUP);
+    ASSERT_TRUE(holdAt(run, {CallKind::writing, "/kudomat2.dat"}));
+    releaseProgram(run, SIGHUP);
+    EXPECT_EQ(waitForExit(run), 128 + SIGHUP);
+    expectTerminalGivenBack(run);
+    expectBoardFiles(board, Stage::duringScan);
+}
+
 TEST(Signals, TheTerminalGoesAwayAtAQuestion) {
     ScratchDir board;
     writeFile(board.file("kudomat.cfg"), oldConfig);

@@ -60,6 +60,10 @@ std::vector<std::string> pathsOf(pid_t pid, CallKind kind, const __ptrace_syscal
             if (nr == SYS_read || nr == SYS_pread64 || nr == SYS_readv || nr == SYS_preadv)
                 paths.push_back(linkOf("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(args[0])));
             break;
+        case CallKind::writing:
+            if (nr == SYS_write || nr == SYS_pwrite64 || nr == SYS_writev || nr == SYS_pwritev)
+                paths.push_back(linkOf("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(args[0])));
+            break;
         case CallKind::renaming:
             if (nr == SYS_rename) paths.push_back(textAt(pid, args[0]));
             if (nr == SYS_renameat || nr == SYS_renameat2) paths.push_back(textAt(pid, args[1]));

@@ -16,6 +16,7 @@
 enum class CallKind {
     opening,   // open or openat of the path
     reading,   // read or pread of a descriptor open on the path
+    writing,   // write or pwrite of a descriptor open on the path
     renaming,  // rename of the path (as the old name)
     removing,  // unlink of the path
 };
