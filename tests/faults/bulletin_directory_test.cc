@@ -40,8 +40,7 @@ BoardConfig makeBoard(const ScratchDir& board, const std::string& directory) {
 
 // Held once the match lists are being read back: the scan is over.
 bool holdAfterTheScan(ProgramRun& run, const ScratchDir& board) {
-    startProgram(run, kudomaticIn(board.path));
-    return holdAt(run, {CallKind::opening, "kudomat1.dat", 2});
+    return startHeld(run, kudomaticIn(board.path)) && holdAt(run, {CallKind::opening, "kudomat1.dat", 2});
 }
 
 void expectEndAtTheErrorScreen(ProgramRun& run, const std::string& cause) {
@@ -58,6 +57,7 @@ void expectOldBulletinsIn(const std::string& directory) {
 }
 
 TEST(BulletinDirectory, MovedAwayAfterTheScan) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the change cannot be placed";
     ScratchDir board;
     makeBoard(board, "display");
     ProgramRun run;
@@ -70,6 +70,7 @@ TEST(BulletinDirectory, MovedAwayAfterTheScan) {
 }
 
 TEST(BulletinDirectory, RemovedAfterTheScan) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the change cannot be placed";
     ScratchDir board;
     makeBoard(board, "display");
     ProgramRun run;
@@ -84,6 +85,7 @@ TEST(BulletinDirectory, RemovedAfterTheScan) {
 // Root may write anywhere its permission bits say no; a disk remounted
 // read-only stops it too.
 TEST(BulletinDirectory, UnwritableAfterTheScan) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the change cannot be placed";
     ScratchDir board;
     SmallDisk disk(board.file("display"), 64 * 1024);
     makeBoard(board, "display");
@@ -103,6 +105,7 @@ TEST(BulletinDirectory, UnwritableAfterTheScan) {
 // Between the two bulletins: the MONO one is in place, the ANSI one's
 // directory goes read-only before it is begun.
 TEST(BulletinDirectory, TheAnsiDirectoryUnwritableAfterTheMonoBulletin) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the change cannot be placed";
     ScratchDir board;
     SmallDisk disk(board.file("ansi"), 64 * 1024);
     if (!disk.mounted && geteuid() == 0) GTEST_SKIP() << disk.whyNot << "; root writes past permission bits";
@@ -111,7 +114,7 @@ TEST(BulletinDirectory, TheAnsiDirectoryUnwritableAfterTheMonoBulletin) {
     writeFile(board.file("kudomat.cfg"), configBytes(config));
     writeFile(board.file("ansi/BULLET8.ANS"), oldAnsi);
     ProgramRun run;
-    startProgram(run, kudomaticIn(board.path));
+    ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
     ASSERT_TRUE(holdAt(run, {CallKind::renaming, "display/BULLET8.BBS.new-"}));
     if (disk.mounted) {
         ASSERT_TRUE(makeReadOnly(disk));

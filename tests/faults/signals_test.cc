@@ -118,19 +118,19 @@ std::string countShown(const ProgramRun& run) {
     return count;
 }
 
+#define SKIP_WITHOUT_TRACING() \
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moments cannot be caught"
+
 TEST(Signals, AtEachStepOfTheBulletinRun) {
+    SKIP_WITHOUT_TRACING();
     for (const Step& step : bulletinRunSteps) {
         for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
             SCOPED_TRACE(signalName(signal) + " " + step.what);
             ScratchDir board;
             makeBoard(board);
             ProgramRun run;
-            startProgram(run, kudomaticIn(board.path));
-            bool refused = false;
-            if (!holdAt(run, step.point, &refused)) {
-                if (refused) GTEST_SKIP() << "tracing is not allowed here: the moments cannot be caught";
-                break;
-            }
+            ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
+            ASSERT_TRUE(holdAt(run, step.point));
             releaseProgram(run, signal);
             if (signal == SIGINT) {
                 int status = pressKeyUntilExit(run, " ");
@@ -225,6 +225,7 @@ TEST(Signals, AtEachQuestionOfSetup) {
 const ConfigAnswers newAnswers = {{"new", "new", "new", "new", "new", "new", "new"}, {1, 1, 1}};
 
 TEST(Signals, WhileSetupReplacesKudomatCfg) {
+    SKIP_WITHOUT_TRACING();
     const CallPoint points[] = {{CallKind::opening, "kudomat.cfg.new-"}, {CallKind::renaming, "kudomat.cfg.new-"}};
     for (const CallPoint& point : points) {
         for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
@@ -236,12 +237,9 @@ TEST(Signals, WhileSetupReplacesKudomatCfg) {
             startSetup(run, board.path);
             for (int n = 1; n < 10; ++n) answer(run, n, n < 8 ? "new" : "1");
             ASSERT_TRUE(waitForQuestion(run, 10));
+            ASSERT_TRUE(holdNow(run));  // before the last answer is in
             sendKeys(run, "1\r");
-            bool refused = false;
-            if (!holdAt(run, point, &refused)) {
-                if (refused) GTEST_SKIP() << "tracing is not allowed here: the moments cannot be caught";
-                break;
-            }
+            ASSERT_TRUE(holdAt(run, point));
             releaseProgram(run, signal);
             int status = signal == SIGINT ? pressKeyUntilExit(run, " ") : waitForExit(run);
             if (signal == SIGINT) {
@@ -263,10 +261,11 @@ TEST(Signals, WhileSetupReplacesKudomatCfg) {
 // The terminal itself goes away (the window is closed, the line drops): the
 // program gets SIGHUP from the system, and its screen can no longer be written.
 TEST(Signals, TheTerminalGoesAwayDuringTheScan) {
+    SKIP_WITHOUT_TRACING();
     ScratchDir board;
     makeBoard(board);
     ProgramRun run;
-    startProgram(run, kudomaticIn(board.path));
+    ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
     ASSERT_TRUE(holdAt(run, {CallKind::reading, "/USERS.DAT", 100}));
     close(run.master);
     run.master = -1;
@@ -280,12 +279,13 @@ TEST(Signals, TheTerminalGoesAwayDuringTheScan) {
 // passed on by the shell, once from the system as the shell ends. The second
 // one, here while the match lists are being written out, changes nothing.
 TEST(Signals, AHangUpThatComesTwice) {
+    SKIP_WITHOUT_TRACING();
     ScratchDir board;
     makeBoard(board);
     ProgramRun run;
-    startProgram(run, kudomaticIn(board.path));
+    ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
     ASSERT_TRUE(holdAt(run, {CallKind::reading, "/USERS.DAT", 100}));
-    releaseProgram(run, SIGHUP);
+    sendSignal(run, SIGHUP);  // it arrives as the program goes on, still held at its next stop
     ASSERT_TRUE(holdAt(run, {CallKind::writing, "/kudomat2.dat"}));
     releaseProgram(run, SIGHUP);
     EXPECT_EQ(waitForExit(run), 128 + SIGHUP);

@@ -47,7 +47,8 @@ TEST(Suspend, CtrlZDuringTheScan) {
     ProgramRun run;
     Job job;
     startJob(run, job, kudomaticIn(board.path));
-    ASSERT_TRUE(holdProcessAt(run, job.programPid, {CallKind::reading, "/USERS.DAT", 100}));
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the scan cannot be caught";
+    ASSERT_TRUE(holdProcessAt(run, job.programPid, {CallKind::reading, "/USERS.DAT"}));  // the next block
     releaseProcess(job.programPid);
     sendKeys(run, "\x1a");
     ASSERT_TRUE(waitForJobStopped(run, job)) << screenText(run.screen);

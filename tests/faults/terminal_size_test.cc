@@ -131,14 +131,14 @@ TEST(TerminalSize, SetupOn80x24) {
 // Resized twice while the scan runs: the end shows the whole status screen
 // at the top left of the final size, and the bulletins are the same.
 TEST(TerminalSize, ResizedDuringTheScan) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the resizes cannot be placed";
     ScratchDir board;
     writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
     writeSparseUserFile(board.file("USERS.DAT"), uint64_t(1) << 20, 1 << 20, users[0]);
     ProgramRun run;
-    startProgram(run, kudomaticIn(board.path));
+    ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
     ASSERT_TRUE(holdAt(run, {CallKind::reading, "/USERS.DAT", 20}));
     resize(run, 20, 60);
-    releaseProgram(run);
     ASSERT_TRUE(holdAt(run, {CallKind::reading, "/USERS.DAT", 200}));
     resize(run, 30, 100);
     releaseProgram(run);

@@ -50,8 +50,8 @@ struct Board {
 
 // Starts the run and holds it once it has read the first two blocks.
 bool startAndHoldAfterTwoBlocks(ProgramRun& run, const Board& board) {
-    startProgram(run, kudomaticIn(board.dir.path));
-    return holdAt(run, {CallKind::reading, realPathOf(board.userFile), 2});
+    return startHeld(run, kudomaticIn(board.dir.path)) &&
+           holdAt(run, {CallKind::reading, realPathOf(board.userFile), 2});
 }
 
 void writeRecords(const std::string& path, uint64_t first, uint64_t count, const BoardUser& user) {
@@ -74,6 +74,7 @@ void expectCount(const ProgramRun& run, uint64_t found) {
 }
 
 TEST(UserFileChanges, ShrinkingEndsAtTheErrorScreenWithTheRecordsReadCounted) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the changes cannot be placed";
     Board board;
     ProgramRun run;
     ASSERT_TRUE(startAndHoldAfterTwoBlocks(run, board));
@@ -95,6 +96,7 @@ TEST(UserFileChanges, ShrinkingEndsAtTheErrorScreenWithTheRecordsReadCounted) {
 }
 
 TEST(UserFileChanges, RecordsAppendedDuringTheScanAreNotRead) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the changes cannot be placed";
     Board board;
     ProgramRun run;
     ASSERT_TRUE(startAndHoldAfterTwoBlocks(run, board));
@@ -109,6 +111,7 @@ TEST(UserFileChanges, RecordsAppendedDuringTheScanAreNotRead) {
 }
 
 TEST(UserFileChanges, RecordsRewrittenAheadOfTheScanAreReadAsTheyNowStand) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the changes cannot be placed";
     Board board;
     ProgramRun run;
     ASSERT_TRUE(startAndHoldAfterTwoBlocks(run, board));
@@ -125,6 +128,7 @@ TEST(UserFileChanges, RecordsRewrittenAheadOfTheScanAreReadAsTheyNowStand) {
 }
 
 TEST(UserFileChanges, AFileRenamedOverTheUserFileIsNotTheOneScanned) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the changes cannot be placed";
     Board board;
     ProgramRun run;
     ASSERT_TRUE(startAndHoldAfterTwoBlocks(run, board));
@@ -138,6 +142,7 @@ TEST(UserFileChanges, AFileRenamedOverTheUserFileIsNotTheOneScanned) {
 }
 
 TEST(UserFileChanges, TheUserFileIsOpenReadOnlyUnlockedAndNeverWritten) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the changes cannot be placed";
     Board board;
     std::string before = readFile(board.userFile);
     struct stat statusBefore {};

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -81,22 +82,37 @@ void noteEnd(ProgramRun& run, int status) {
     run.exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-bool hold(ProgramRun& run, pid_t pid, const CallPoint& point, bool* traceRefused, int timeoutMs) {
-    if (traceRefused) *traceRefused = false;
-    if (ptrace(PTRACE_SEIZE, pid, 0, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
-        if (traceRefused) {
-            *traceRefused = true;
+// The programs held now, and so traced: a further hold goes on from there.
+std::set<pid_t> held;
+
+// System-call stops told apart from signals; an exec is an event, not a SIGTRAP.
+constexpr long traceOptions = PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC;
+
+// Waits for the next stop of a traced process, reading the output meanwhile.
+bool nextStop(ProgramRun& run, pid_t pid, int& status) {
+    for (int waited = 0; waited < patientMs; ++waited) {
+        pid_t got = waitpid(pid, &status, __WALL | WNOHANG);
+        if (got == pid) return WIFSTOPPED(status);
+        if (got < 0) return false;
+        readOutputFor(run, 1);
+    }
+    return false;
+}
+
+bool hold(ProgramRun& run, pid_t pid, const CallPoint& point, int timeoutMs) {
+    bool stopped = held.erase(pid) > 0;
+    if (!stopped) {
+        if (ptrace(PTRACE_SEIZE, pid, 0, traceOptions) != 0) {
+            ADD_FAILURE() << "harness: cannot trace the program: " << std::strerror(errno);
             return false;
         }
-        ADD_FAILURE() << "harness: cannot trace the program: " << std::strerror(errno);
-        return false;
+        ptrace(PTRACE_INTERRUPT, pid, 0, 0);
     }
-    ptrace(PTRACE_INTERRUPT, pid, 0, 0);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     bool inMatchingCall = false;
     int seen = 0;
     int deliver = 0;  // a signal that came meanwhile goes on to the program
-    for (bool stopped = false;;) {
+    for (;;) {
         if (stopped && ptrace(PTRACE_SYSCALL, pid, 0, deliver) != 0) {
             ADD_FAILURE() << "harness: cannot step the program: " << std::strerror(errno);
             return false;
@@ -121,7 +137,8 @@ bool hold(ProgramRun& run, pid_t pid, const CallPoint& point, bool* traceRefused
         }
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
             if (pid == run.pid) noteEnd(run, status);
-            ADD_FAILURE() << "the program ended (status " << status << ") before the call on "
+            readOutputFor(run, 200);  // what it said last
+            ADD_FAILURE() << "the program ended (wait status " << status << ") before the call on "
                           << point.pathPart << "; its screen:\n"
                           << screenText(run.screen);
             return false;
@@ -140,24 +157,83 @@ bool hold(ProgramRun& run, pid_t pid, const CallPoint& point, bool* traceRefused
                 if (path.find(point.pathPart) != std::string::npos) inMatchingCall = true;
         } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && inMatchingCall) {
             inMatchingCall = false;
-            if (++seen == point.occurrence) return true;
+            if (++seen == point.occurrence) {
+                held.insert(pid);
+                return true;
+            }
         }
     }
 }
 
 }  // namespace
 
-bool holdAt(ProgramRun& run, const CallPoint& point, bool* traceRefused, int timeoutMs) {
-    return hold(run, run.pid, point, traceRefused, timeoutMs);
+bool tracingAllowed() {
+    static const bool allowed = [] {
+        pid_t child = fork();
+        if (child == 0) {
+            pause();
+            _exit(0);
+        }
+        bool seized = ptrace(PTRACE_SEIZE, child, 0, PTRACE_O_EXITKILL) == 0;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, __WALL);
+        return seized;
+    }();
+    return allowed;
+}
+
+bool holdAt(ProgramRun& run, const CallPoint& point, int timeoutMs) {
+    return hold(run, run.pid, point, timeoutMs);
 }
 
 bool holdProcessAt(ProgramRun& run, pid_t pid, const CallPoint& point, int timeoutMs) {
-    return hold(run, pid, point, nullptr, timeoutMs);
+    return hold(run, pid, point, timeoutMs);
+}
+
+bool holdNow(ProgramRun& run) {
+    int status = 0;
+    if (ptrace(PTRACE_SEIZE, run.pid, 0, traceOptions) != 0 || ptrace(PTRACE_INTERRUPT, run.pid, 0, 0) != 0 ||
+        !nextStop(run, run.pid, status)) {
+        ADD_FAILURE() << "harness: cannot hold the program: " << std::strerror(errno);
+        return false;
+    }
+    held.insert(run.pid);
+    return true;
+}
+
+bool startHeld(ProgramRun& run, const RunOptions& options) {
+    // A shell that stops itself before it becomes the program: traced from its first step.
+    RunOptions wrapped = options;
+    wrapped.program = "/bin/sh";
+    wrapped.args = {"-c", "kill -STOP $$ && exec \"$0\" \"$@\"", options.program};
+    wrapped.args.insert(wrapped.args.end(), options.args.begin(), options.args.end());
+    startProgram(run, wrapped);
+    for (int waited = 0; !isStopped(run.pid); ++waited) {
+        if (waited > patientMs) {
+            ADD_FAILURE() << "harness: the program never stopped at its start";
+            return false;
+        }
+        readOutputFor(run, 1);
+    }
+    int status = 0;
+    if (ptrace(PTRACE_SEIZE, run.pid, 0, traceOptions) != 0) {
+        ADD_FAILURE() << "harness: cannot trace the program: " << std::strerror(errno);
+        return false;
+    }
+    kill(run.pid, SIGCONT);
+    // The continuing is reported as a signal on its way; from there it is held.
+    if (!nextStop(run, run.pid, status)) {
+        ADD_FAILURE() << "harness: the program did not go on from its start";
+        return false;
+    }
+    held.insert(run.pid);
+    return true;
 }
 
 void releaseProgram(ProgramRun& run, int signal) { releaseProcess(run.pid, signal); }
 
 void releaseProcess(pid_t pid, int signal) {
+    held.erase(pid);
     // Sent while held, the signal is the first thing the program meets.
     if (signal != 0) kill(pid, signal);
     if (ptrace(PTRACE_DETACH, pid, 0, 0) != 0)

@@ -27,13 +27,25 @@ struct CallPoint {
     int occurrence = 1;    // hold after the n-th such call
 };
 
+// Whether the system lets this test trace the programs it starts; the tests
+// that hold a program skip without it.
+bool tracingAllowed();
+
 // Runs the program (reading its output meanwhile) until it has made the call,
-// and holds it as the call returns. False, with the test failed, when the
-// program ends first or the moment does not come within the time; false and
-// nothing failed when the system does not let us trace (`*traceRefused`).
-// While held, only the screen may be read: waits for the program's end would
-// mistake the hold for it.
-bool holdAt(ProgramRun& run, const CallPoint& point, bool* traceRefused = nullptr, int timeoutMs = patientMs);
+// and holds it as the call returns. A program held already goes on from
+// where it is held, so that the n-th call counts from there exactly. False,
+// with the test failed, when the program ends first or the moment does not
+// come within the time. While held, only the screen may be read: waits for
+// the program's end would mistake the hold for it.
+bool holdAt(ProgramRun& run, const CallPoint& point, int timeoutMs = patientMs);
+
+// Starts the program held before its first step (so that no moment of its
+// run can pass before the first hold). False, with the test failed, when
+// that cannot be done.
+bool startHeld(ProgramRun& run, const RunOptions& options);
+
+// Holds the program wherever it is now (waiting for a key, say).
+bool holdNow(ProgramRun& run);
 
 // The same for a program that is not run.pid itself but runs on its terminal
 // (a job that a shell started).
