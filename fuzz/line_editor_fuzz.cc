@@ -1,9 +1,9 @@
 // The line editor fed random keys, from any place on the screen, one line
 // after another as the questionnaire reads them: the line never holds more
-// than 255 characters (nor a refused double quote), the edit position stays
-// inside it, the console's cursor stays on the screen at the edit position,
-// the screen shows the line, and every key does what the key table says (a
-// plain model of the table, kept beside the editor).
+// than 255 characters (nor, for a field-line text, a double quote or a byte
+// 26), the edit position stays inside it, the console's cursor stays on the
+// screen at the edit position, the screen shows the line, and every key does
+// what the key table says (a plain model of the table, kept beside the editor).
 #include <algorithm>
 #include <string>
 
@@ -34,11 +34,11 @@ bool enter(ModelLine& m, char c, int n) {
 }
 
 // The key table. Returns false when the key is refused with the bell.
-bool applyToModel(ModelLine& m, const Key& key, bool refuseDoubleQuote) {
+bool applyToModel(ModelLine& m, const Key& key, bool fieldLineText) {
     int length = int(m.line.size());
     switch (key.code) {
         case KeyCode::Character:
-            if (refuseDoubleQuote && key.character == '"') return false;
+            if (fieldLineText && (key.character == '"' || key.character == 26)) return false;
             return enter(m, char(key.character), 1);
         case KeyCode::Untypeable:
             return false;
@@ -150,10 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Console console;
     for (int r = 1; r <= screenRows; ++r)
         for (int c = 1; c <= screenColumns; ++c) console.cells[r - 1][c - 1].character = uint8_t('a' + (r + c) % 26);
-    bool refuseDoubleQuote = false;
+    bool fieldLineText = false;
     for (int byte = 0; byte >= 0;) {
         LineEditor editor = startEditing(console);
-        editor.refuseDoubleQuote = refuseDoubleQuote;
+        editor.fieldLineText = fieldLineText;
         ModelLine model;
         int longestShown = 0;
         drawLine(editor, console);
@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int lengthBefore = int(model.line.size());
             std::string lineBefore = editor.line;
             int positionBefore = editor.position;
-            bool taken = applyToModel(model, key, refuseDoubleQuote);
+            bool taken = applyToModel(model, key, fieldLineText);
             KeyEffect effect = applyKey(editor, key);
             REQUIRE((effect == KeyEffect::Refused) == !taken);
             if (effect == KeyEffect::Refused) REQUIRE(editor.line == lineBefore && editor.position == positionBefore);
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     editor.insertMode == model.insertMode);
             REQUIRE(editor.line.size() <= 255);
             REQUIRE(editor.position >= 0 && editor.position <= int(editor.line.size()));
-            if (refuseDoubleQuote) REQUIRE(editor.line.find('"') == std::string::npos);
+            if (fieldLineText) REQUIRE(editor.line.find_first_of("\"\x1a") == std::string::npos);
             longestShown = std::max(longestShown, lengthBefore);
             drawLine(editor, console);
             checkScreen(editor, console, longestShown);
@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int row = nextByte(input), column = nextByte(input), flags = nextByte(input);
             locate(console, 1 + (row < 0 ? 0 : row) % screenRows, 1 + (column < 0 ? 0 : column) % screenColumns);
             if (flags < 0) flags = 0;
-            refuseDoubleQuote = flags & 1;
+            fieldLineText = flags & 1;
             // Text before the line, which may leave the cursor in the pending-wrap column.
             printText(console, std::string(size_t(flags >> 1), '?'));
         }

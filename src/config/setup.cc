@@ -66,7 +66,7 @@ void showQuestion(Console& console, int n) {
 
 LineRequest requestFor(int n, const std::string& awaited) {
     LineRequest request;
-    request.refuseDoubleQuote = n <= 7;  // kudomat.cfg cannot carry one in a text
+    request.fieldLineText = n <= 7;  // kudomat.cfg cannot carry a double quote or a byte 26 in a text
     request.awaited = awaited;
     return request;
 }

@@ -70,7 +70,7 @@ LineEditor startEditing(Console& console) {
 KeyEffect applyKey(LineEditor& e, const Key& key) {
     switch (key.code) {
         case KeyCode::Character:
-            if (e.refuseDoubleQuote && key.character == '"') return KeyEffect::Refused;
+            if (e.fieldLineText && (key.character == '"' || key.character == 26)) return KeyEffect::Refused;
             return enter(e, key.character, 1);
         case KeyCode::Untypeable:
             return KeyEffect::Refused;

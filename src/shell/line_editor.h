@@ -13,7 +13,7 @@ struct LineEditor {
     std::string line;  // CP437 bytes
     int position = 0;  // 0 (before the first character) to line.size()
     bool insertMode = false;
-    bool refuseDoubleQuote = false;  // the configuration file cannot carry one
+    bool fieldLineText = false;  // no double quote or byte 26: kudomat.cfg cannot carry them
 
     // Where the first character stands on the screen, and the row of the
     // line's second row; both move up when the line scrolls the screen.

@@ -146,12 +146,15 @@ TEST(LineEditor, TheLineHoldsAtMost255Characters) {
     EXPECT_EQ(t.line.size(), 248u);
 }
 
-TEST(LineEditor, DoubleQuoteRefusedWhenAsked) {
+TEST(LineEditor, DoubleQuoteAndByte26RefusedForAFieldLineText) {
     LineEditor e;
-    e.refuseDoubleQuote = true;
-    std::vector<KeyEffect> effects = apply(e, {"a\"b"});
+    e.fieldLineText = true;
+    std::vector<KeyEffect> effects = apply(e, {"a\"b\x1a" "c"});
     EXPECT_EQ(effects[1], KeyEffect::Refused);
-    EXPECT_EQ(e.line, "ab");
+    EXPECT_EQ(effects[3], KeyEffect::Refused);
+    EXPECT_EQ(e.line, "abc");
+    LineEditor other;
+    EXPECT_FALSE(anyRefused(apply(other, {"a\"b\x1a"})));  // any other line takes both
 }
 
 // --- Drawing on the console

@@ -53,7 +53,7 @@ std::string readEditedLine(Console& console, const LineRequest& request) {
     Terminal* terminal = console.terminal;
     bool fromTerminal = terminal && terminal->inputIsTerminal;
     LineEditor editor = startEditing(console);
-    editor.refuseDoubleQuote = request.refuseDoubleQuote;
+    editor.fieldLineText = request.fieldLineText;
     drawLine(editor, console);
     KeyDecoder decoder;
     std::vector<Key> keys;

@@ -9,9 +9,9 @@
 #include "shell/console.h"
 
 struct LineRequest {
-    // A double quote is not taken (the bell sounds): for texts that go into
-    // a field-line file, which cannot carry one.
-    bool refuseDoubleQuote = false;
+    // A double quote or a byte 26 (Ctrl+Z) is not taken (the bell sounds):
+    // for texts that go into a field-line file, which cannot carry them.
+    bool fieldLineText = false;
     // What input that ends too soon was the end of, for the failure's cause:
     // "Input ended before " + awaited.
     std::string_view awaited = "the line was finished";

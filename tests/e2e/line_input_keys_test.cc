@@ -65,8 +65,9 @@ const std::vector<KeyCase> keyCases = {
     {"Tab", "ab\tc", "ab      c"},
     {"Tab as Ctrl+I overwriting", "abcdefghij" + home + "\x09", "        ij"},
     {"Tab inserting", "abc" + home + ins + "\t", "        abc"},
+    // Ctrl+Z's byte 26 would end kudomat.cfg's data: refused in these texts, as a double quote is.
     {"Ctrl letters that enter their character", "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a",
-     "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a"},
+     "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19"},
     {"keys that are ignored", "a\x07\x0c\x14\x1b[A\x1b[B\x1bOA\x1bOB\x1bOP\x1b[15~\x1b[1;2D\x1b[200~b", "ab"},
     {"blanks as typed", "  x  ", "  x  "},
     {"UTF-8 typed", "caf\xc3\xa9 \xc3\x87" "a", "caf\x82 \x80" "a"},

@@ -1,0 +1,84 @@
+// Any bytes at all from the keyboard: broken escape sequences, stray UTF-8,
+// every control byte, Enter at random. Setup neither crashes nor hangs, and
+// whatever it writes as kudomat.cfg is a file the bulletin run loads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "harness/bulletin_board.h"
+#include "harness/fault_checks.h"
+#include "harness/program_run.h"
+#include "harness/scratch_dir.h"
+#include "harness/setup_session.h"
+#include "harness/terminal_screen.h"
+
+namespace {
+
+// The same bytes on every run: a plain linear congruential generator.
+std::string randomKeys(uint32_t seed, size_t count) {
+    std::string keys;
+    while (keys.size() < count) {
+        seed = seed * 1664525u + 1013904223u;
+        char byte = static_cast<char>(seed >> 24);
+        if (byte == '\x03') continue;  // Ctrl+C ends the run; it comes last
+        keys += byte;
+    }
+    return keys;
+}
+
+// Ctrl+Z enters byte 26, which would end kudomat.cfg's data at that text and
+// leave the board's next run without its levels: refused with the bell in
+// the text answers, as a double quote is.
+TEST(HostileKeys, CtrlZInATextAnswerIsRefused) {
+    ScratchDir board;
+    ProgramRun run;
+    startSetup(run, board.path);
+    for (int n = 1; n <= 7; ++n) {
+        ASSERT_TRUE(waitForQuestion(run, n));
+        int bellsBefore = run.screen.bells;
+        sendKeys(run, "A\x1a" "B");
+        ASSERT_TRUE(waitForText(run, answerRowOf(n), answerColumnOf(n), "AB ")) << screenText(run.screen);
+        EXPECT_EQ(run.screen.bells, bellsBefore + 1) << "question " << n;
+        sendKeys(run, "\r");
+    }
+    ASSERT_TRUE(waitForQuestion(run, 8));
+    sendKeys(run, "20\x1a\r");  // in a number it is a character like any other: asked again
+    ASSERT_TRUE(waitForText(run, 8, 1, "Redo from start")) << screenText(run.screen);
+    sendKeys(run, "20\r");
+    answer(run, 9, "");
+    answer(run, 10, "");
+    EXPECT_EQ(waitForExit(run), 0);
+    EXPECT_EQ(readFile(board.file("kudomat.cfg")),
+              configBytes(ConfigAnswers{{"AB", "AB", "AB", "AB", "AB", "AB", "AB"}, {20, 0, 0}}));
+}
+
+TEST(HostileKeys, AnyBytesTypedIntoSetup) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ScratchDir board;
+        ProgramRun run;
+        startSetup(run, board.path);
+        ASSERT_TRUE(waitForQuestion(run, 1));
+        std::string keys = randomKeys(seed, 20000);
+        for (size_t at = 0; at < keys.size() && stillRunning(run); at += 500) {
+            sendKeys(run, keys.substr(at, 500));
+            readOutputFor(run, 5);
+        }
+        if (stillRunning(run)) sendKeys(run, "\x03");
+        int status = pressKeyUntilExit(run, " ");
+        EXPECT_TRUE(status == 0 || status == 130) << status << "\n" << screenText(run.screen);
+        expectTerminalGivenBack(run);
+        if (!fileExists(board.file("kudomat.cfg"))) continue;
+
+        // What setup wrote loads: the run gets past the configuration.
+        ProgramRun bulletinRun;
+        startProgram(bulletinRun, kudomaticIn(board.path));
+        int bulletinStatus = pressKeyUntilExit(bulletinRun, " ");
+        EXPECT_TRUE(bulletinStatus == 0 || bulletinStatus == 1) << bulletinStatus;
+        std::string cause = rowText(bulletinRun.screen, 15);
+        EXPECT_EQ(cause.find("in kudomat.cfg"), std::string::npos) << "kudomat.cfg did not load: " << cause;
+    }
+}
+
+}  // namespace
