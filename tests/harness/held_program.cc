@@ -99,8 +99,17 @@ bool nextStop(ProgramRun& run, pid_t pid, int& status) {
     return false;
 }
 
+// Whether we trace the process now (a process id noted as held may be an
+// old one's, reused after a test that failed while holding).
+bool tracedByUs(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("TracerPid:", 0) == 0) return std::stoi(line.substr(10)) == getpid();
+    return false;
+}
+
 bool hold(ProgramRun& run, pid_t pid, const CallPoint& point, int timeoutMs) {
-    bool stopped = held.erase(pid) > 0;
+    bool stopped = held.erase(pid) > 0 && tracedByUs(pid);
     if (!stopped) {
         if (ptrace(PTRACE_SEIZE, pid, 0, traceOptions) != 0) {
             ADD_FAILURE() << "harness: cannot trace the program: " << std::strerror(errno);
