@@ -28,7 +28,10 @@ void runBulletin(Console& console) {
     MatchList list = loadMatchList();
     showCreatingMessages(console);
     showSoon(console);
+    // A break during a bulletin lets that bulletin finish whole, then ends the run.
     writePlainBulletin(config, list);
+    checkKeyboardBreak();
     writeAnsiBulletin(config, list);
+    checkKeyboardBreak();
     removeMatchListFiles();
 }

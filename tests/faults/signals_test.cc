@@ -51,6 +51,7 @@ struct Step {
     const char* what;
     CallPoint point;
     Stage stage;
+    bool lastStep = false;  // a break noticed after it is too late to stop anything
 };
 
 const Step bulletinRunSteps[] = {
@@ -62,7 +63,7 @@ const Step bulletinRunSteps[] = {
     {"writing the ANSI bulletin", {CallKind::opening, "BULLET8.ANS.new-"}, Stage::afterScan},
     {"after the ANSI bulletin is in place", {CallKind::renaming, "BULLET8.ANS.new-"}, Stage::afterScan},
     // The first removal of kudomat1.dat is of leftovers, at the start of the scan.
-    {"removing the match lists", {CallKind::removing, "kudomat1.dat", 2}, Stage::afterScan},
+    {"removing the match lists", {CallKind::removing, "kudomat1.dat", 2}, Stage::afterScan, true},
 };
 
 std::string signalName(int signal) {
@@ -134,7 +135,7 @@ TEST(Signals, AtEachStepOfTheBulletinRun) {
             releaseProgram(run, signal);
             if (signal == SIGINT) {
                 int status = pressKeyUntilExit(run, " ");
-                if (step.stage == Stage::afterScan) {
+                if (step.lastStep) {
                     EXPECT_TRUE(status == 130 || status == 0) << status;
                 } else {
                     EXPECT_EQ(status, 130);
