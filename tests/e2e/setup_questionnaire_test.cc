@@ -209,6 +209,8 @@ TEST(SetupQuestionnaire, EnoughWrongNumbersScrollTheQuestionAway) {
     ASSERT_TRUE(waitForQuestion(run, 8));
     for (int i = 0; i < 10; ++i) sendKeys(run, "no\r");
     // Ten refusals put the eleventh "? " on row 27: the rows moved up by three.
+    // The cursor stands at row 24 from the ninth on, so wait for the counter to reach row 1.
+    ASSERT_TRUE(waitForText(run, 1, 34, "Question 8 of 10")) << screenText(run.screen);
     ASSERT_TRUE(waitForCursor(run, 24, 3)) << screenText(run.screen);
     EXPECT_EQ(trimmedRow(run, 1), blanks(33) + "Question 8 of 10");  // the title is gone
     EXPECT_EQ(trimmedRow(run, 3), questionLines[7]);
