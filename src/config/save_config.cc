@@ -14,13 +14,6 @@
 
 namespace {
 
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 bool hasWriteBits(const struct stat& status) { return (status.st_mode & 0222) != 0; }
 
 }  // namespace

@@ -26,14 +26,6 @@ std::string temporaryNameFor(const std::string& target) {
     return target + ".new-" + suffix;
 }
 
-// The directory that holds path, to make the rename itself durable.
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 void syncDirectory(const std::string& directory) {
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;  // the file is in place; only its durability is less certain
@@ -43,6 +35,13 @@ void syncDirectory(const std::string& directory) {
 
 }  // namespace
 
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
 ReplacementFile::~ReplacementFile() {
     if (!committed && !temporary.empty()) ::unlink(temporary.c_str());
 }
@@ -51,9 +50,14 @@ void beginReplacement(ReplacementFile& file, const std::string& targetPath) {
     file.target = targetPath;
     file.committed = false;
     struct stat status;
-    if (::stat(targetPath.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        if ((status.st_mode & 0222) == 0) fail("Cannot replace " + targetPath + ": the file is read-only");
-        if (::access(targetPath.c_str(), W_OK) != 0) failWithErrno("Cannot replace " + targetPath);
+    if (::stat(targetPath.c_str(), &status) == 0) {
+        if (S_ISREG(status.st_mode)) {
+            if ((status.st_mode & 0222) == 0) fail("Cannot replace " + targetPath + ": the file is read-only");
+            if (::access(targetPath.c_str(), W_OK) != 0) failWithErrno("Cannot replace " + targetPath);
+        } else if (!S_ISDIR(status.st_mode)) {
+            // A device or a FIFO: renaming over it would put a plain file in its place.
+            fail("Cannot replace " + targetPath + ": it is not a regular file");
+        }
     }
     // Said of the target, not of a temporary name the SysOp never chose.
     if (::access(directoryOf(targetPath).c_str(), W_OK) != 0) failWithErrno("Cannot create " + targetPath);

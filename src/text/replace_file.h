@@ -22,9 +22,13 @@ struct ReplacementFile {
     ~ReplacementFile();
 };
 
+// The directory that holds path ("." for a bare name).
+std::string directoryOf(const std::string& path);
+
 // Creates the temporary file beside targetPath and opens `writer` on it.
 // A target that exists but is read-only (no write bit for anyone, or not
-// writable by this program) is refused, as writing it in place would be.
+// writable by this program) is refused, as writing it in place would be;
+// so is a device or a FIFO, which a rename would replace by a plain file.
 void beginReplacement(ReplacementFile& file, const std::string& targetPath);
 
 // Flushes the temporary file, waits until it is on the device, gives it the

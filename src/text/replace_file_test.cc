@@ -96,13 +96,18 @@ TEST(ReplaceFile, RefusedTargetsLeaveNothingBehind) {
     std::string directory = scratch.file("A DIRECTORY");
     ASSERT_TRUE(std::filesystem::create_directory(directory));
     std::string missing = scratch.file("none/BULLET8.BBS");
+    std::string fifo = scratch.file("FIFO.BBS");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
 
     EXPECT_EQ(causeOf(beginReplacement, readOnly), "Cannot replace " + readOnly + ": the file is read-only");
     EXPECT_EQ(causeOf(beginReplacement, directory), "Cannot replace " + directory + ": Is a directory");
     EXPECT_EQ(causeOf(beginReplacement, missing), "Cannot create " + missing + ": No such file or directory");
+    EXPECT_EQ(causeOf(beginReplacement, fifo), "Cannot replace " + fifo + ": it is not a regular file");
 
     EXPECT_EQ(fileBytes(readOnly), "keep");
-    EXPECT_EQ(namesIn(scratch.path), (std::vector<std::string>{"A DIRECTORY", "READONLY.BBS"}));
+    struct stat status;
+    EXPECT_TRUE(::stat(fifo.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) << "the FIFO is still there";
+    EXPECT_EQ(namesIn(scratch.path), (std::vector<std::string>{"A DIRECTORY", "FIFO.BBS", "READONLY.BBS"}));
     EXPECT_TRUE(namesIn(directory).empty());
 }
 
