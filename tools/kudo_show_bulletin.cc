@@ -14,25 +14,13 @@
 #include <iterator>
 #include <string>
 
+#include "screenshot/bulletin_view.h"
 #include "text/cp437.h"
 
 namespace {
 
 constexpr int virtualRows = 200;
 constexpr int virtualColumns = 80;
-
-// The bulletin's bytes for a UTF-8 terminal: control bytes and the ASCII of
-// the sequences as they are, every byte from 128 up by its CP437 glyph.
-std::string forUtf8Terminal(const std::string& bytes) {
-    std::string out;
-    for (unsigned char byte : bytes) {
-        if (byte < 128)
-            out += char(byte);
-        else
-            appendUtf8(out, cp437ToUnicode(byte));
-    }
-    return out;
-}
 
 // SGR for a palette colour 0-15, or the default.
 std::string colourCode(const VTermColor& colour, bool foreground) {
@@ -61,7 +49,7 @@ void showAnsi(const std::string& bytes) {
     VTermScreen* screen = vterm_obtain_screen(vt);
     vterm_screen_reset(screen, 1);
     vterm_state_set_bold_highbright(vterm_obtain_state(vt), 1);
-    std::string input = forUtf8Terminal(bytes);
+    std::string input = bulletinForTerminal(bytes);
     vterm_input_write(vt, input.data(), input.size());
 
     int lastRow = -1;
