@@ -102,7 +102,7 @@ void appendMatches(benchmark::State& state) {
         }
     }
     closeMatchListFiles(*lists);
-    removeMatchListFiles();
+    removeMatchListFiles(*lists);
     if (chdir("/") != 0 || rmdir(scratch) != 0) state.SkipWithError("scratch directory left behind");
 }
 BENCHMARK(appendMatches);

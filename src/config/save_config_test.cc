@@ -91,9 +91,11 @@ TEST(SaveConfig, WhatCannotBeReplacedIsRefusedBeforehand) {
               "Cannot replace " + path + ": the file is read-only");
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
 
+    // A writable file in a read-only directory is written in place; a new one cannot be made.
     ASSERT_EQ(chmod(scratch.path.c_str(), 0555), 0);
-    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }),
-              "Cannot replace " + path + ": its directory is read-only");
+    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }), "(no failure)");
+    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(scratch.file("new.cfg")); }),
+              "Cannot replace " + scratch.file("new.cfg") + ": its directory is read-only");
     ASSERT_EQ(chmod(scratch.path.c_str(), 0755), 0);
 
     std::string directory = scratch.file("sub");

@@ -4,6 +4,8 @@
 
 #include "config/config.h"
 #include "config/save_config.h"
+#include "config/trusted_files.h"
+#include "shell/directory_lock.h"
 #include "shell/line_input.h"
 
 namespace {
@@ -86,6 +88,7 @@ int16_t askNumber(Console& console, int n) {
 }  // namespace
 
 void runSetup(Console& console) {
+    refuseFilesOthersMayWrite();
     // A kudomat.cfg that could not be replaced would waste every answer.
     checkConfigReplaceable(configFileName);
     SetupAnswers answers;
@@ -99,7 +102,12 @@ void runSetup(Console& console) {
     answers.level1 = askNumber(console, 8);
     answers.level2 = askNumber(console, 9);
     answers.level3 = askNumber(console, 10);
-    saveConfig(answers);
+    {
+        // Not while a bulletin run of this directory may be reading it.
+        DirectoryLock lock;
+        lockWorkingDirectory(lock);
+        saveConfig(answers);
+    }
 
     clearScreen(console);
     drawLine(console, 10, 12, 25, "A KUDOMAT.CFG file has been created.");

@@ -1,6 +1,6 @@
 #include "scan/match_list.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +15,6 @@ namespace {
 
 constexpr size_t listBufferSize = 64 * 1024;
 constexpr size_t longestLine = textFieldWidth + 3;  // a quote, 30 bytes, a quote, CR LF
-constexpr size_t readChunk = 64 * 1024;
 
 // Leftovers are removed and the file made anew rather than emptied: on ext4
 // emptying a file makes the next fsync (of a bulletin) wait for all of this
@@ -37,85 +36,16 @@ void handOver(FieldLineWriter& writer, MatchListLines& lines) {
     lines.used = 0;
 }
 
-// A match-list file read line by line. Each line is a double quote, the
-// text, a double quote and CR LF; the text ends at the first quote that CR LF
-// follows, so quotes, commas, CRs, LFs and byte 26 inside it are kept. Only a
-// text holding a quote with CR LF right after it would end early.
-struct ListReader {
-    int fd = -1;
-    const char* path = "";
-    std::string data;
-    size_t position = 0;
-    bool ended = false;
-    ~ListReader() {
-        if (fd >= 0) ::close(fd);
+// Removes the file under this name only while the name stands for the file
+// this run made. Where something else has taken the name, or nothing, this
+// run's file is gone already.
+void removeOwnFile(const char* path, FileIdentity own) {
+    struct stat status;
+    if (::lstat(path, &status) != 0) {
+        if (errno == ENOENT) return;
+        failWithErrno(std::string("Cannot delete ") + path);
     }
-};
-
-void openList(ListReader& reader, const char* path) {
-    reader.path = path;
-    reader.fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (reader.fd < 0) failWithErrno(std::string("Cannot open ") + path + " for reading");
-}
-
-// Reads more of the file; false at its end.
-bool readMore(ListReader& reader) {
-    if (reader.ended) return false;
-    reader.data.erase(0, reader.position);
-    reader.position = 0;
-    size_t had = reader.data.size();
-    reader.data.resize(had + readChunk);
-    for (;;) {
-        ssize_t n = ::read(reader.fd, reader.data.data() + had, readChunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) failWithErrno(std::string("Cannot read ") + reader.path);
-        reader.data.resize(had + size_t(n));
-        if (n == 0) reader.ended = true;
-        return n > 0;
-    }
-}
-
-// The next line's text, false when the file has no line left.
-bool readListLine(ListReader& reader, std::string& text) {
-    static constexpr char quotedEnd[] = "\"\r\n";
-    for (;;) {
-        std::string_view rest(reader.data);
-        rest.remove_prefix(reader.position);
-        bool quoted = !rest.empty() && rest[0] == '"';
-        size_t end = quoted ? rest.find(quotedEnd, 1) : rest.find("\r\n");
-        if (end != std::string_view::npos) {
-            size_t from = quoted ? 1 : 0;
-            text.assign(rest.substr(from, end - from));
-            reader.position += end + (quoted ? 3 : 2);
-            return true;
-        }
-        if (readMore(reader)) continue;
-        // Reading may have moved the data: look at what is left anew.
-        rest = std::string_view(reader.data).substr(reader.position);
-        if (rest.empty()) return false;
-        // A last line without its line end: take what is there.
-        if (quoted) rest.remove_prefix(1);
-        if (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
-        text.assign(rest);
-        reader.position = reader.data.size();
-        return true;
-    }
-}
-
-void loadSlots(std::vector<FixedText>& slots, const char* path) {
-    ListReader reader;
-    openList(reader, path);
-    std::string text;
-    for (FixedText& slot : slots) {
-        if (!readListLine(reader, text)) break;
-        assignText(slot, text);
-    }
-    int fd = reader.fd;
-    reader.fd = -1;
-    if (::close(fd) != 0) failWithErrno(std::string("Cannot close ") + path);
-}
-
-void removeFile(const char* path) {
+    if (status.st_dev != own.device || status.st_ino != own.inode) return;
     if (::unlink(path) != 0) failWithErrno(std::string("Cannot delete ") + path);
 }
 
@@ -123,7 +53,9 @@ void removeFile(const char* path) {
 
 void startMatchListFiles(MatchListFiles& files) {
     startFile(files.names, files.nameLines, namesFileName);
+    files.namesFile = files.names.file.identity;
     startFile(files.cities, files.cityLines, citiesFileName);
+    files.citiesFile = files.cities.file.identity;
 }
 
 namespace {
@@ -155,6 +87,11 @@ void writeQuoted(FieldLineWriter& writer, MatchListLines& lines, std::string_vie
 void appendMatch(MatchListFiles& files, std::string_view name, std::string_view city) {
     writeQuoted(files.names, files.nameLines, name);
     writeQuoted(files.cities, files.cityLines, city);
+    if (files.slotsFilled < matchListSlots) {
+        assignText(files.list.nameSlots[size_t(files.slotsFilled)], name);
+        assignText(files.list.citySlots[size_t(files.slotsFilled)], city);
+        ++files.slotsFilled;
+    }
 }
 
 MatchListFiles::~MatchListFiles() {
@@ -169,16 +106,11 @@ void closeMatchListFiles(MatchListFiles& files) {
     close(files.cities.file);
 }
 
-MatchList loadMatchList() {
-    MatchList list;
-    loadSlots(list.nameSlots, namesFileName);
-    loadSlots(list.citySlots, citiesFileName);
-    return list;
-}
+MatchList loadMatchList(const MatchListFiles& files) { return files.list; }
 
 bool isListed(std::string_view slot) { return textLess("  ", slot); }
 
-void removeMatchListFiles() {
-    removeFile(namesFileName);
-    removeFile(citiesFileName);
+void removeMatchListFiles(const MatchListFiles& files) {
+    removeOwnFile(namesFileName, files.namesFile);
+    removeOwnFile(citiesFileName, files.citiesFile);
 }

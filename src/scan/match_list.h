@@ -21,14 +21,26 @@ struct MatchListLines {
     size_t used = 0;
 };
 
+// The first 150 names and cities, slot k from the k-th matched user. A slot
+// that no user reached keeps its 31 NUL bytes.
+struct MatchList {
+    std::vector<FixedText> nameSlots = std::vector<FixedText>(matchListSlots, FixedText(slotWidth));
+    std::vector<FixedText> citySlots = std::vector<FixedText>(matchListSlots, FixedText(slotWidth));
+};
+
 // Both files, open for the whole scan and written through a large buffer.
 // Left open by a failure or a keyboard break, they are closed with every line
-// they were given.
+// they were given. The slots of the first 150 users are kept beside them as
+// they are written: the files are never read back by name, as anybody who
+// may write the directory could have put something else under it.
 struct MatchListFiles {
     FieldLineWriter names;
     FieldLineWriter cities;
     MatchListLines nameLines;
     MatchListLines cityLines;
+    MatchList list;
+    int slotsFilled = 0;
+    FileIdentity namesFile, citiesFile;  // the files this run made
 
     MatchListFiles() = default;
     MatchListFiles(const MatchListFiles&) = delete;
@@ -47,20 +59,15 @@ void appendMatch(MatchListFiles& files, std::string_view name, std::string_view 
 
 void closeMatchListFiles(MatchListFiles& files);
 
-// The first 150 names and cities, slot k from line k of each file. A slot
-// that no line reached keeps its 31 NUL bytes.
-struct MatchList {
-    std::vector<FixedText> nameSlots = std::vector<FixedText>(matchListSlots, FixedText(slotWidth));
-    std::vector<FixedText> citySlots = std::vector<FixedText>(matchListSlots, FixedText(slotWidth));
-};
-
-// Reads each line back whole, so that a name or city holding a double quote,
-// a comma or byte 26 comes back as it was written, and no later line moves.
-MatchList loadMatchList();
+// The slots of what the files were given, line k of each into slot k: each
+// text whole and in its pair, whatever quotes, commas, CRs, LFs or byte 26 it
+// holds.
+MatchList loadMatchList(const MatchListFiles& files);
 
 // Whether a name slot (all 31 bytes of it) gets a row in the bulletins: it
 // must come after the text of two spaces.
 bool isListed(std::string_view slot);
 
-// Deletes the names file, then the cities file.
-void removeMatchListFiles();
+// Deletes the names file, then the cities file, where each name still
+// stands for the file this run made; anything else found there is left alone.
+void removeMatchListFiles(const MatchListFiles& files);

@@ -1,6 +1,7 @@
 #include "scan/match_list.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <string>
 
@@ -28,14 +29,12 @@ TEST(MatchList, EveryTextComesBackWholeAndInPairs) {
     const std::string cities[] = {
         "DUBLIN", "ONE QUOTE", "", "NOWHERE", "ZED CITY", "BOSTON, MA", "SOMEWHERE", "QUOTES", "END",
     };
-    {
-        MatchListFiles files;
-        startMatchListFiles(files);
-        for (size_t i = 0; i < std::size(names); ++i) appendMatch(files, names[i], cities[i]);
-        closeMatchListFiles(files);
-    }
+    MatchListFiles files;
+    startMatchListFiles(files);
+    for (size_t i = 0; i < std::size(names); ++i) appendMatch(files, names[i], cities[i]);
+    closeMatchListFiles(files);
     EXPECT_EQ(fileBytes(namesFileName).substr(0, 16), "\"O\"BRIEN, PAT\"\r\n") << "plain field lines";
-    MatchList list = loadMatchList();
+    MatchList list = loadMatchList(files);
     for (size_t i = 0; i < std::size(names); ++i) {
         EXPECT_EQ(list.nameSlots[i].bytes, slot(names[i])) << i;
         EXPECT_EQ(list.citySlots[i].bytes, slot(cities[i])) << i;
@@ -46,29 +45,31 @@ TEST(MatchList, EveryTextComesBackWholeAndInPairs) {
 
 TEST(MatchList, LoadsTheFirst150LinesOfEachFile) {
     ScratchWorkingDirectory directory;
-    {
-        MatchListFiles files;
-        startMatchListFiles(files);
-        for (int i = 1; i <= 400; ++i) appendMatch(files, "NAME " + std::to_string(i), "CITY " + std::to_string(i));
-        closeMatchListFiles(files);
-    }
-    MatchList list = loadMatchList();
+    MatchListFiles files;
+    startMatchListFiles(files);
+    for (int i = 1; i <= 400; ++i) appendMatch(files, "NAME " + std::to_string(i), "CITY " + std::to_string(i));
+    closeMatchListFiles(files);
+    MatchList list = loadMatchList(files);
     EXPECT_EQ(list.nameSlots[0].bytes, slot("NAME 1"));
     EXPECT_EQ(list.nameSlots[149].bytes, slot("NAME 150"));
     EXPECT_EQ(list.citySlots[149].bytes, slot("CITY 150"));
 }
 
-TEST(MatchList, SlotsNoLineReachedKeepTheirNulBytes) {
+// What another user puts under the files' names after the scan (another
+// text, a longer list) never reaches the slots.
+TEST(MatchList, SlotsComeFromWhatTheRunWroteAndNoUserReachedKeepTheirNulBytes) {
     ScratchWorkingDirectory directory;
-    // Written by hand: a cities file shorter than the names file, and a last
-    // line without its line end.
-    putFileBytes(namesFileName, "\"ANN\"\r\n\"BEN\"\r\n\"CY\"");
-    putFileBytes(citiesFileName, "\"ROME\"\r\n");
-    MatchList list = loadMatchList();
-    EXPECT_EQ(list.nameSlots[2].bytes, slot("CY"));
-    EXPECT_EQ(list.citySlots[0].bytes, slot("ROME"));
-    EXPECT_EQ(list.citySlots[1].bytes, neverFilled);
-    EXPECT_EQ(list.nameSlots[3].bytes, neverFilled);
+    MatchListFiles files;
+    startMatchListFiles(files);
+    appendMatch(files, "ANN", "ROME");
+    appendMatch(files, "BEN", "OSLO");
+    closeMatchListFiles(files);
+    putFileBytes(namesFileName, "\"PLANTED\"\r\n\"BEN\"\r\n\"CY\"\r\n");
+    MatchList list = loadMatchList(files);
+    EXPECT_EQ(list.nameSlots[0].bytes, slot("ANN"));
+    EXPECT_EQ(list.citySlots[1].bytes, slot("OSLO"));
+    EXPECT_EQ(list.nameSlots[2].bytes, neverFilled);
+    EXPECT_EQ(list.citySlots[2].bytes, neverFilled);
 }
 
 TEST(MatchList, StartingDiscardsLeftoversAndMakesBothFiles) {
@@ -79,7 +80,7 @@ TEST(MatchList, StartingDiscardsLeftoversAndMakesBothFiles) {
     EXPECT_EQ(fileBytes(namesFileName), "");
     EXPECT_TRUE(fileExists(citiesFileName));
     closeMatchListFiles(files);
-    MatchList list = loadMatchList();
+    MatchList list = loadMatchList(files);
     EXPECT_EQ(list.nameSlots[0].bytes, neverFilled);
 }
 
@@ -124,25 +125,25 @@ TEST(MatchList, LinesOfManyBuffersReachTheFilesWhole) {
     }
 }
 
-TEST(MatchList, RemovingDeletesBothAndMissingFilesFail) {
+TEST(MatchList, RemovingDeletesTheRunsOwnFilesAndNothingPutInTheirPlace) {
     ScratchWorkingDirectory directory;
-    try {
-        loadMatchList();
-        ADD_FAILURE() << "loaded a missing list";
-    } catch (const RunFailure& failure) {
-        EXPECT_EQ(failure.cause, "Cannot open kudomat1.dat for reading: No such file or directory");
+    {
+        MatchListFiles files;
+        startMatchListFiles(files);
+        closeMatchListFiles(files);
+        removeMatchListFiles(files);
+        EXPECT_FALSE(fileExists(namesFileName));
+        EXPECT_FALSE(fileExists(citiesFileName));
+        removeMatchListFiles(files);  // gone already: nothing to do
     }
-    putFileBytes(namesFileName, "");
-    putFileBytes(citiesFileName, "");
-    removeMatchListFiles();
-    EXPECT_FALSE(fileExists(namesFileName));
+    MatchListFiles files;
+    startMatchListFiles(files);
+    closeMatchListFiles(files);
+    putFileBytes("other", "someone else's");
+    ASSERT_EQ(::rename("other", namesFileName), 0);
+    removeMatchListFiles(files);
+    EXPECT_EQ(fileBytes(namesFileName), "someone else's");
     EXPECT_FALSE(fileExists(citiesFileName));
-    try {
-        removeMatchListFiles();
-        ADD_FAILURE() << "removed missing files";
-    } catch (const RunFailure& failure) {
-        EXPECT_EQ(failure.cause, "Cannot delete kudomat1.dat: No such file or directory");
-    }
 }
 
 TEST(MatchList, ListedSlotsComeAfterTwoSpaces) {

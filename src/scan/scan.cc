@@ -47,11 +47,10 @@ int16_t percentOfUsers(uint32_t found, uint64_t sizeInBytes) {
     return static_cast<int16_t>(uint64_t(25600) * found / sizeInBytes);
 }
 
-ScanTotals runScan(Console& console, const Config& config, UserFile& file) {
+ScanTotals runScan(Console& console, const Config& config, UserFile& file, MatchListFiles& lists) {
     ScanTotals totals;
     totals.totalUsers = file.recordCount;
     totals.sizeInBytes = file.sizeInBytes;
-    MatchListFiles lists;
     startMatchListFiles(lists);
     StatusRowsAtEnd statusRows{console, totals};
     for (uint32_t first = 1; first <= file.wholeRecords; first += recordsPerBlock) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "config/config.h"
+#include "scan/match_list.h"
 #include "scan/user_file.h"
 #include "shell/console.h"
 
@@ -36,5 +37,6 @@ int16_t percentOfUsers(uint32_t found, uint64_t sizeInBytes);
 
 // Scans the open user file from its first record to its last whole one.
 // The match-list files start empty and at every end hold the lines of every
-// record finished; the status rows show the counts of those records.
-ScanTotals runScan(Console& console, const Config& config, UserFile& file);
+// record finished; the status rows show the counts of those records. `lists`
+// stays the caller's, for the bulletins and for removing the files after them.
+ScanTotals runScan(Console& console, const Config& config, UserFile& file, MatchListFiles& lists);

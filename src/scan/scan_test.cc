@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "scan/match_list.h"
@@ -64,11 +65,12 @@ struct ScanFixture {
     ScratchWorkingDirectory directory;
     Console console;
     Config config = levels(20, 30, 0);
+    std::unique_ptr<MatchListFiles> lists = std::make_unique<MatchListFiles>();
     ScanFixture() { clearScreen(console); }
     ScanTotals scan(const std::string& bytes) {
         putFileBytes("USERS.DAT", bytes);
         UserFile file = openUserFile("USERS.DAT");
-        ScanTotals totals = runScan(console, config, file);
+        ScanTotals totals = runScan(console, config, file, *lists);
         closeUserFile(file);
         return totals;
     }
@@ -99,7 +101,7 @@ TEST(Scan, ManyBlocks) {
     ScanTotals totals = f.scan(bytes);
     EXPECT_EQ(totals.recordsDone, 10000u);
     EXPECT_EQ(totals.found1, 3334u);
-    MatchList list = loadMatchList();
+    MatchList list = loadMatchList(*f.lists);
     EXPECT_EQ(list.nameSlots[0].bytes.substr(0, 3), "U0 ");
     EXPECT_EQ(list.nameSlots[149].bytes.substr(0, 5), "U447 ");
     EXPECT_EQ(list.citySlots[149].bytes.substr(0, 5), "C447 ");
@@ -127,6 +129,7 @@ TEST(Scan, ARecordWithoutNulEndsTheScanWithTheEarlierRecordsKept) {
     } catch (const RunFailure& failure) {
         EXPECT_EQ(failure.cause, "Cannot read record 3 of user file USERS.DAT: its city field holds no NUL byte");
     }
+    f.lists.reset();  // the run's end closes them
     EXPECT_EQ(fileBytes(namesFileName), "\"ANN\"\r\n\"BOB\"\r\n");
     EXPECT_EQ(fileBytes(citiesFileName), "\"ROME\"\r\n\"OSLO\"\r\n");
     // The screen holds what the last finished record left.

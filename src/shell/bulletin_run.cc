@@ -1,13 +1,16 @@
 #include "shell/bulletin_run.h"
 
 #include "bulletin/ansi_bulletin.h"
+#include "bulletin/bulletin_paths.h"
 #include "bulletin/plain_bulletin.h"
 #include "config/config.h"
+#include "config/trusted_files.h"
 #include "scan/match_list.h"
 #include "scan/scan.h"
 #include "scan/status_screen.h"
 #include "scan/user_file.h"
 #include "shell/banner.h"
+#include "shell/directory_lock.h"
 #include "shell/terminal.h"
 #include "text/cp437.h"
 
@@ -15,6 +18,10 @@ void runBulletin(Console& console) {
     showBanner(console);
     showSearchLabels(console);
     showSoon(console);
+    refuseFilesOthersMayWrite();
+    // Held to the end: the match lists of this directory are this run's alone.
+    DirectoryLock lock;
+    lockWorkingDirectory(lock);
     Config config = loadConfig();
     // Setup keeps the paths as typed, in CP437; the system names files in UTF-8.
     config.userFilePath = systemPath(config.userFilePath);
@@ -23,9 +30,11 @@ void runBulletin(Console& console) {
     showSearchLevels(console, config);
     showSoon(console);
     UserFile userFile = openUserFile(config.userFilePath);
-    runScan(console, config, userFile);
+    checkBulletinPaths(config, userFile);
+    MatchListFiles lists;
+    runScan(console, config, userFile, lists);
     closeUserFile(userFile);
-    MatchList list = loadMatchList();
+    MatchList list = loadMatchList(lists);
     showCreatingMessages(console);
     showSoon(console);
     // A break during a bulletin lets that bulletin finish whole, then ends the run.
@@ -33,5 +42,5 @@ void runBulletin(Console& console) {
     checkKeyboardBreak();
     writeAnsiBulletin(config, list);
     checkKeyboardBreak();
-    removeMatchListFiles();
+    removeMatchListFiles(lists);
 }

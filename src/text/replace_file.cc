@@ -3,17 +3,28 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "shell/run_failure.h"
+#include "text/system_file.h"
 
 namespace {
 
+// At most this much of the target's name starts the temporary name, so that
+// a target whose name is as long as a name may be still has one.
+constexpr size_t namePartOfTemporary = 32;
+constexpr int mostLinksFollowed = 40;  // as the system itself allows
+
 // An unguessable name in the target's directory, so that nobody can plant
-// anything under it beforehand.
+// anything under it beforehand; it starts with the target's name, so that a
+// SysOp who finds one knows what it was for.
 std::string temporaryNameFor(const std::string& target) {
     unsigned char random[6] = {};
     if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
@@ -23,7 +34,9 @@ std::string temporaryNameFor(const std::string& target) {
     }
     char suffix[2 * sizeof random + 1];
     for (size_t i = 0; i < sizeof random; ++i) std::snprintf(suffix + 2 * i, 3, "%02x", random[i]);
-    return target + ".new-" + suffix;
+    size_t slash = target.rfind('/');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return target.substr(0, nameStart) + target.substr(nameStart, namePartOfTemporary) + ".new-" + suffix;
 }
 
 void syncDirectory(const std::string& directory) {
@@ -31,6 +44,51 @@ void syncDirectory(const std::string& directory) {
     if (fd < 0) return;  // the file is in place; only its durability is less certain
     ::fsync(fd);
     ::close(fd);
+}
+
+// The extended attributes of the file at path (ACLs among them), copied onto
+// the open file. False when one cannot be read or given.
+bool copyAttributes(const std::string& path, int fd) {
+    ssize_t size = ::llistxattr(path.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    std::vector<char> names(size_t(size) + 1);
+    size = ::llistxattr(path.c_str(), names.data(), names.size());
+    if (size < 0) return false;
+    for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
+        ssize_t length = ::lgetxattr(path.c_str(), name, nullptr, 0);
+        if (length < 0) return false;
+        std::vector<char> value(size_t(length) + 1);
+        length = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+        if (length < 0 || ::fsetxattr(fd, name, value.data(), size_t(length), 0) != 0) return false;
+    }
+    return true;
+}
+
+// Gives the new file what the old one has: owner and group first (a change
+// of owner clears the set-ID bits), then the attributes, then the mode. False
+// when any of it cannot be given; the new file then must not take the name.
+bool keepWhatTheFileHas(int fd, const std::string& oldPath, const struct stat& old) {
+    struct stat mine;
+    if (::fstat(fd, &mine) != 0) return false;
+    if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    if (!copyAttributes(oldPath, fd)) return false;
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+bool hasWriteBits(const struct stat& status) { return (status.st_mode & 0222) != 0; }
+
+// An existing regular file that is not read-only and that this user may write.
+void checkWritable(const std::string& path, const struct stat& status, const std::string& cause) {
+    if (!S_ISREG(status.st_mode)) fail(cause + ": it is not a regular file");
+    // Root may write where the bits say no; the bits still say what the owner wants.
+    if (!hasWriteBits(status)) fail(cause + ": the file is read-only");
+    if (::access(path.c_str(), W_OK) != 0) failWithErrno(cause);
+}
+
+void discardTemporary(ReplacementFile& file) {
+    ::unlink(file.temporary.c_str());
+    file.temporary.clear();
 }
 
 }  // namespace
@@ -42,38 +100,97 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string followTrustedLinks(const std::string& path, const std::string& cause) {
+    std::vector<std::pair<std::string, uid_t>> links;  // each link followed, and its owner
+    std::string current = path;
+    for (;;) {
+        struct stat status;
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        if (links.size() == mostLinksFollowed) {
+            errno = ELOOP;
+            failWithErrno(cause);
+        }
+        links.emplace_back(current, status.st_uid);
+        std::string text(size_t(status.st_size) + 1, '\0');
+        ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
+        if (length < 0) failWithErrno(cause);
+        text.resize(size_t(length));
+        size_t slash = current.rfind('/');
+        // A relative link leads on from the directory that holds it.
+        current = (!text.empty() && text[0] == '/') || slash == std::string::npos
+                      ? text
+                      : current.substr(0, slash + 1) + text;
+    }
+    if (links.empty()) return current;
+    struct stat leadsTo;
+    bool exists = ::lstat(current.c_str(), &leadsTo) == 0;
+    uid_t me = ::geteuid();
+    for (const auto& [link, owner] : links) {
+        if (owner == me || owner == 0 || (exists && owner == leadsTo.st_uid)) continue;
+        fail(cause + ": link " + link + " is another user's, and leads " +
+             (exists ? "to a file not theirs" : "nowhere"));
+    }
+    return current;
+}
+
 ReplacementFile::~ReplacementFile() {
     if (!committed && !temporary.empty()) ::unlink(temporary.c_str());
+}
+
+void checkReplaceable(const std::string& path) {
+    const std::string cause = "Cannot replace " + path;
+    std::string finalPath = followTrustedLinks(path, cause);
+    struct stat status;
+    if (::lstat(finalPath.c_str(), &status) == 0) {
+        // Replaced beside it, or else written in place.
+        checkWritable(finalPath, status, cause);
+        return;
+    }
+    if (errno != ENOENT) failWithErrno(cause);
+    const std::string directory = directoryOf(finalPath);
+    if (::stat(directory.c_str(), &status) != 0) failWithErrno(cause + ": directory " + directory);
+    if (!hasWriteBits(status)) fail(cause + ": its directory is read-only");
+    // Whether a file can be made there, as the new file will be.
+    std::string probe = temporaryNameFor(finalPath);
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) failWithErrno("Cannot create a file in directory " + directory);
+    ::close(fd);
+    ::unlink(probe.c_str());
 }
 
 void beginReplacement(ReplacementFile& file, const std::string& targetPath) {
     file.target = targetPath;
     file.committed = false;
-    struct stat status;
-    if (::stat(targetPath.c_str(), &status) == 0) {
-        if (S_ISREG(status.st_mode)) {
-            if ((status.st_mode & 0222) == 0) fail("Cannot replace " + targetPath + ": the file is read-only");
-            if (::access(targetPath.c_str(), W_OK) != 0) failWithErrno("Cannot replace " + targetPath);
-        } else if (!S_ISDIR(status.st_mode)) {
-            // A device or a FIFO: renaming over it would put a plain file in its place.
-            fail("Cannot replace " + targetPath + ": it is not a regular file");
-        }
+    file.temporary.clear();
+    const std::string cause = "Cannot replace " + targetPath;
+    file.finalPath = followTrustedLinks(targetPath, cause);
+    struct stat old;
+    bool exists = ::lstat(file.finalPath.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT && errno != ENOTDIR) failWithErrno(cause);
+    bool regular = exists && S_ISREG(old.st_mode);
+    if (exists && !S_ISDIR(old.st_mode)) checkWritable(file.finalPath, old, cause);
+
+    std::string temporary = temporaryNameFor(file.finalPath);
+    if (tryOpenExclusive(file.writer, temporary)) {
+        file.temporary = temporary;  // ours from here on, to remove if not committed
+        if (!regular || keepWhatTheFileHas(file.writer.fd, file.finalPath, old)) return;
+        close(file.writer);
+        discardTemporary(file);
+    } else if (!regular || (errno != EACCES && errno != EPERM)) {
+        // Said of the target, not of a temporary name the SysOp never chose.
+        if (errno == ENOENT || errno == ENOTDIR) failWithErrno("Cannot create " + targetPath);
+        failWithErrno("Cannot create " + targetPath + ": directory " + directoryOf(file.finalPath) +
+                      " refuses a new file");
     }
-    // Said of the target, not of a temporary name the SysOp never chose.
-    if (::access(directoryOf(targetPath).c_str(), W_OK) != 0) failWithErrno("Cannot create " + targetPath);
-    std::string temporary = temporaryNameFor(targetPath);
-    openExclusive(file.writer, temporary);
-    file.temporary = temporary;  // ours from here on, to remove if not committed
+    openInPlace(file.writer, file.finalPath, identityOf(old));
 }
 
 void commitReplacement(ReplacementFile& file) {
-    struct stat status;
-    if (::stat(file.target.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        ::fchmod(file.writer.fd, status.st_mode & 07777) != 0)
-        failWithErrno("Cannot set the permissions of " + file.temporary);
     syncAndClose(file.writer);
-    if (::rename(file.temporary.c_str(), file.target.c_str()) != 0)
-        failWithErrno("Cannot replace " + file.target);
+    if (!file.temporary.empty()) {
+        if (::rename(file.temporary.c_str(), file.finalPath.c_str()) != 0)
+            failWithErrno("Cannot replace " + file.target);
+        syncDirectory(directoryOf(file.finalPath));
+    }
     file.committed = true;
-    syncDirectory(directoryOf(file.target));
 }

@@ -137,11 +137,38 @@ void openForAppend(TextFileWriter& writer, const std::string& path) {
 }
 
 void openExclusive(TextFileWriter& writer, const std::string& path) {
+    if (!tryOpenExclusive(writer, path)) failWithErrno("Cannot create " + path);
+}
+
+bool tryOpenExclusive(TextFileWriter& writer, const std::string& path) {
     close(writer);
-    std::string cause = "Cannot create " + path;
-    int fd = openPath(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, cause);
-    struct stat status = statusOf(fd, cause);
+    if (path.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
+    int fd;
+    do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    struct stat status = statusOf(fd, "Cannot create " + path);
     adopt(writer, fd, path, identityOf(status));
+    return true;
+}
+
+void openInPlace(TextFileWriter& writer, const std::string& path, FileIdentity expected) {
+    close(writer);
+    std::string cause = "Cannot replace " + path;
+    int fd = openPath(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK, cause);
+    struct stat status = statusOf(fd, cause);
+    FileIdentity identity = identityOf(status);
+    if (!S_ISREG(status.st_mode) || identity.device != expected.device || identity.inode != expected.inode) {
+        closeQuietly(fd);
+        fail(cause + ": the file was replaced meanwhile");
+    }
+    refuseIfOpen(fd, identity, cause);
+    if (::ftruncate(fd, 0) != 0) closeAndFail(fd, "Cannot empty " + path);
+    makeBlocking(fd, cause);
+    adopt(writer, fd, path, identity);
 }
 
 void writeLine(TextFileWriter& writer, std::string_view text) {

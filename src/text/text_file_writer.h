@@ -36,6 +36,14 @@ void openForAppend(TextFileWriter& writer, const std::string& path);
 // Creates a new file; fails when anything, even a dangling link, has the name.
 void openExclusive(TextFileWriter& writer, const std::string& path);
 
+// The same, but false (with errno set) where the file cannot be created, for
+// a caller that has another way.
+bool tryOpenExclusive(TextFileWriter& writer, const std::string& path);
+
+// Opens the existing regular file `expected` for writing it anew in place,
+// emptied; refuses a link, and a file that is no longer the one expected.
+void openInPlace(TextFileWriter& writer, const std::string& path, FileIdentity expected);
+
 // The text's bytes unchanged, then CR LF.
 void writeLine(TextFileWriter& writer, std::string_view text);
 

@@ -105,7 +105,6 @@ TEST(SetupBreakingOff, AFileThatCannotBeReplacedStopsSetupBeforeTheFirstQuestion
     const Unreplaceable cases[] = {
         {"read-only file", 0444, 0755, "Cannot replace kudomat.cfg: the file is read-only"},
         {"read-only file and directory", 0400, 0555, "Cannot replace kudomat.cfg: the file is read-only"},
-        {"read-only directory", 0644, 0555, "Cannot replace kudomat.cfg: its directory is read-only"},
         {"read-only directory, no file", 0, 0555, "Cannot replace kudomat.cfg: its directory is read-only"},
     };
     for (const Unreplaceable& c : cases) {

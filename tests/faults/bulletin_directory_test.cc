@@ -1,7 +1,9 @@
 // The bulletins' directory disappears or becomes unwritable between the scan
 // and the writing (the program is held right after its scan while the
 // directory changes): the run ends at the error screen with the cause, exit
-// status 1, and the old bulletins, wherever they went, are as they were.
+// status 1, and the old bulletins, wherever they went, are as they were. A
+// directory that only refuses new files, while the bulletins themselves may
+// be written, gets them written in place.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -25,6 +27,13 @@ const std::string oldPlain = "yesterday's MONO bulletin\r\n";
 const std::string oldAnsi = "yesterday's ANSI bulletin\r\n";
 const std::vector<BoardUser> users = {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}};
 
+BoardConfig makeBoardConfig() {
+    BoardConfig config;
+    config.plainBulletinPath = "display/BULLET8.BBS";
+    config.ansiBulletinPath = "display/BULLET8.ANS";
+    return config;
+}
+
 // A board whose bulletins live in `directory` (a path below the board).
 BoardConfig makeBoard(const ScratchDir& board, const std::string& directory) {
     BoardConfig config;
@@ -38,9 +47,9 @@ BoardConfig makeBoard(const ScratchDir& board, const std::string& directory) {
     return config;
 }
 
-// Held once the match lists are being read back: the scan is over.
+// Held once the match lists are written whole: the scan is over.
 bool holdAfterTheScan(ProgramRun& run, const ScratchDir& board) {
-    return startHeld(run, kudomaticIn(board.path)) && holdAt(run, {CallKind::opening, "kudomat1.dat", 2});
+    return startHeld(run, kudomaticIn(board.path)) && holdAt(run, {CallKind::writing, "/kudomat2.dat"});
 }
 
 void expectEndAtTheErrorScreen(ProgramRun& run, const std::string& cause) {
@@ -97,8 +106,17 @@ TEST(BulletinDirectory, UnwritableAfterTheScan) {
         ASSERT_EQ(::chmod(board.file("display").c_str(), 0555), 0);
     }
     releaseProgram(run);
-    expectEndAtTheErrorScreen(run, disk.mounted ? "Cannot replace display/BULLET8.BBS: Read-only file system"
-                                                : "Cannot create display/BULLET8.BBS: Permission denied");
+    if (!disk.mounted) {
+        // The bulletins themselves can still be written: they are, in place.
+        EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+        ::chmod(board.file("display").c_str(), 0755);
+        BoardConfig config = makeBoardConfig();
+        EXPECT_EQ(readFile(board.file("display/BULLET8.BBS")),
+                  expectedPlainBulletin(config, {{1, "ANN", "ROME"}, {2, "BOB", "OSLO"}}));
+        EXPECT_EQ(fileNames(board.file("display")), (std::vector<std::string>{"BULLET8.ANS", "BULLET8.BBS"}));
+        return;
+    }
+    expectEndAtTheErrorScreen(run, "Cannot replace display/BULLET8.BBS: Read-only file system");
     expectOldBulletinsIn(board.file("display"));
 }
 
@@ -122,10 +140,18 @@ TEST(BulletinDirectory, TheAnsiDirectoryUnwritableAfterTheMonoBulletin) {
         ASSERT_EQ(::chmod(board.file("ansi").c_str(), 0555), 0);
     }
     releaseProgram(run);
-    expectEndAtTheErrorScreen(run, disk.mounted ? "Cannot replace ansi/BULLET8.ANS: Read-only file system"
-                                                : "Cannot create ansi/BULLET8.ANS: Permission denied");
     EXPECT_EQ(readFile(board.file("display/BULLET8.BBS")),
               expectedPlainBulletin(config, {{1, "ANN", "ROME"}, {2, "BOB", "OSLO"}}));
+    if (!disk.mounted) {
+        // The ANSI bulletin itself can still be written: it is, in place.
+        EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+        ::chmod(board.file("ansi").c_str(), 0755);
+        EXPECT_EQ(readFile(board.file("ansi/BULLET8.ANS")),
+                  expectedAnsiBulletin(config, {{1, "ANN", "ROME"}, {2, "BOB", "OSLO"}}));
+        EXPECT_EQ(fileNames(board.file("ansi")), std::vector<std::string>{"BULLET8.ANS"});
+        return;
+    }
+    expectEndAtTheErrorScreen(run, "Cannot replace ansi/BULLET8.ANS: Read-only file system");
     EXPECT_EQ(readFile(board.file("ansi/BULLET8.ANS")), oldAnsi);
     EXPECT_EQ(fileNames(board.file("ansi")), std::vector<std::string>{"BULLET8.ANS"});
     EXPECT_EQ(temporaryFilesIn(board.file("display")), std::vector<std::string>{});

@@ -58,7 +58,7 @@ const Step bulletinRunSteps[] = {
     {"loading kudomat.cfg", {CallKind::opening, "kudomat.cfg"}, Stage::beforeScan},
     {"opening the user file", {CallKind::opening, "USERS.DAT"}, Stage::duringScan},
     {"in the middle of the scan", {CallKind::reading, "/USERS.DAT", 300}, Stage::duringScan},
-    {"reading the match lists back", {CallKind::opening, "kudomat1.dat", 2}, Stage::afterScan},
+    {"the match lists written whole", {CallKind::writing, "/kudomat2.dat"}, Stage::afterScan},
     {"writing the MONO bulletin", {CallKind::opening, "BULLET8.BBS.new-"}, Stage::afterScan},
     {"writing the ANSI bulletin", {CallKind::opening, "BULLET8.ANS.new-"}, Stage::afterScan},
     {"after the ANSI bulletin is in place", {CallKind::renaming, "BULLET8.ANS.new-"}, Stage::afterScan},

@@ -151,7 +151,7 @@ TEST(UserFileChanges, TheUserFileIsOpenReadOnlyUnlockedAndNeverWritten) {
     ASSERT_TRUE(startAndHoldAfterTwoBlocks(run, board));
     int flags = openFlagsOf(run.pid, realPathOf(board.userFile));
     EXPECT_EQ(flags & O_ACCMODE, O_RDONLY) << "flags " << flags;
-    EXPECT_FALSE(holdsAnyLock(run.pid));
+    EXPECT_FALSE(holdsLockOn(run.pid, board.userFile));
     // The board can still open it for writing and lock all of it.
     int boardFd = ::open(board.userFile.c_str(), O_RDWR);
     ASSERT_GE(boardFd, 0);

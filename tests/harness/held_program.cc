@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -288,6 +289,25 @@ bool holdsAnyLock(pid_t pid) {
         if (type == "->") words >> type;  // a waiting lock
         words >> mode >> access >> holder;
         if (holder == std::to_string(pid)) return true;
+    }
+    return false;
+}
+
+bool holdsLockOn(pid_t pid, const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return false;
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the sixth word ends in the inode.
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, type, mode, access, holder, file;
+        words >> number >> type;
+        if (type == "->") words >> type;
+        words >> mode >> access >> holder >> file;
+        size_t colon = file.rfind(':');
+        if (holder == std::to_string(pid) && colon != std::string::npos &&
+            file.substr(colon + 1) == std::to_string(status.st_ino))
+            return true;
     }
     return false;
 }

@@ -65,5 +65,8 @@ int openFlagsOf(pid_t pid, const std::string& path);
 // Whether the program holds a lock of any kind on any file.
 bool holdsAnyLock(pid_t pid);
 
+// Whether it holds (or waits for) a lock on the file or directory at path.
+bool holdsLockOn(pid_t pid, const std::string& path);
+
 // The process is stopped (by SIGSTOP, SIGTSTP or a tracer) right now.
 bool isStopped(pid_t pid);

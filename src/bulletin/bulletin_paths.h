@@ -1,0 +1,12 @@
+#pragma once
+// The files a bulletin run writes must not be the ones it reads or keeps:
+// a bulletin path that names the user file, kudomat.cfg or a match list
+// (under any name: another spelling, a link, a hard link) would replace the
+// board's user file with a bulletin, or write a bulletin and then delete it.
+#include "config/config.h"
+#include "scan/user_file.h"
+
+// Raises RunFailure, before anything is written, when either bulletin path
+// or the user file path names one of those files, or a bulletin path leads
+// through a symbolic link that cannot be trusted (followTrustedLinks).
+void checkBulletinPaths(const Config& config, const UserFile& userFile);

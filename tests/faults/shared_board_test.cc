@@ -1,0 +1,524 @@
+// A board directory as it really is: shared with the board's own user and
+// other board software, run nightly as root while the SysOp may start a run
+// by hand. Overlapping runs, match lists swapped during the scan, bulletins
+// and kudomat.cfg that belong to the board's user, symbolic links to the
+// display directory and links planted by others, and the files root refuses
+// to take orders from.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "harness/bulletin_board.h"
+#include "harness/fault_checks.h"
+#include "harness/held_program.h"
+#include "harness/program_run.h"
+#include "harness/scratch_dir.h"
+#include "harness/setup_session.h"
+#include "harness/terminal_screen.h"
+
+namespace {
+
+const std::vector<BoardUser> users = {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}, {"CY", "NOWHERE", 5}};
+const std::vector<BulletinRow> listed = {{1, "ANN", "ROME"}, {2, "BOB", "OSLO"}};
+const std::string oldPlain = "yesterday's MONO bulletin\r\n";
+const std::string oldAnsi = "yesterday's ANSI bulletin\r\n";
+
+// Another user of the machine (the board's own, or a hostile one), and a
+// second one; neither needs to exist in the password file.
+constexpr uid_t boardUser = 4242;
+constexpr uid_t otherUser = 4343;
+
+#define SKIP_UNLESS_ROOT() \
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: the files must belong to other users"
+#define SKIP_WITHOUT_TRACING() \
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
+
+BoardConfig makeBoard(const ScratchDir& board, const BoardConfig& config = BoardConfig{}) {
+    writeFile(board.file("kudomat.cfg"), configBytes(config));
+    writeFile(board.file("USERS.DAT"), userFileBytes(users));
+    return config;
+}
+
+void expectNewBulletins(const ScratchDir& board, const BoardConfig& config = BoardConfig{}) {
+    EXPECT_EQ(readFile(board.file(config.plainBulletinPath)), expectedPlainBulletin(config, listed));
+    EXPECT_EQ(readFile(board.file(config.ansiBulletinPath)), expectedAnsiBulletin(config, listed));
+}
+
+void expectOnlyTheBoardsFiles(const ScratchDir& board, std::vector<std::string> more = {}) {
+    std::vector<std::string> names = {"BULLET8.ANS", "BULLET8.BBS", "USERS.DAT", "kudomat.cfg"};
+    names.insert(names.end(), more.begin(), more.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(fileNames(board.path), names);
+}
+
+int runToEnd(const std::string& directory) {
+    ProgramRun run;
+    startProgram(run, kudomaticIn(directory));
+    return waitForExit(run);
+}
+
+void expectRefused(const RunOptions& options, const std::string& cause) {
+    ProgramRun run;
+    startProgram(run, options);
+    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
+    EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
+    expectTerminalGivenBack(run);
+    expectErrorScreen(run, cause);
+}
+
+// Kudomatic run as another user, through setpriv.
+RunOptions asUser(RunOptions options, uid_t uid, gid_t gid) {
+    options.args.insert(options.args.begin(),
+                        {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid), "--clear-groups",
+                         options.program});
+    options.program = "/usr/bin/setpriv";
+    return options;
+}
+
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+
+Owner ownerOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return {status.st_uid, status.st_gid, mode_t(status.st_mode & 07777)};
+}
+
+// A link takes the owner only: its mode means nothing.
+void give(const std::string& path, Owner owner) {
+    ASSERT_EQ(::lchown(path.c_str(), owner.uid, owner.gid), 0) << path;
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    if (!S_ISLNK(status.st_mode)) {
+        ASSERT_EQ(::chmod(path.c_str(), owner.mode), 0) << path;
+    }
+}
+
+void expectOwner(const std::string& path, Owner owner) {
+    Owner now = ownerOf(path);
+    EXPECT_EQ(now.uid, owner.uid) << path;
+    EXPECT_EQ(now.gid, owner.gid) << path;
+    EXPECT_EQ(now.mode, owner.mode) << std::oct << path;
+}
+
+// ---- one run per directory at a time ----
+
+// The first run, held once both match lists are made: in the middle of its scan.
+bool startFirstRunHeld(ProgramRun& run, const ScratchDir& board) {
+    return startHeld(run, kudomaticIn(board.path)) && holdAt(run, {CallKind::opening, "kudomat2.dat"});
+}
+
+TEST(SharedBoard, ASecondRunWaitsForTheFirstThenGivesUpWithoutTouchingItsFiles) {
+    SKIP_WITHOUT_TRACING();
+    ScratchDir board;
+    makeBoard(board);
+    ProgramRun first;
+    ASSERT_TRUE(startFirstRunHeld(first, board));
+    EXPECT_TRUE(holdsLockOn(first.pid, board.path)) << "the first run locks its directory";
+
+    ProgramRun second;
+    startProgram(second, kudomaticIn(board.path));
+    ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:", 3 * patientMs)) << screenText(second.screen);
+    EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
+    expectTerminalGivenBack(second);
+    expectErrorScreen(second, "Another Kudomatic run is using this directory");
+
+    releaseProgram(first);
+    EXPECT_EQ(waitForExit(first), 0) << screenText(first.screen);
+    expectNewBulletins(board);
+    expectOnlyTheBoardsFiles(board);
+}
+
+TEST(SharedBoard, ASecondRunStartedDuringTheFirstSucceedsAfterIt) {
+    SKIP_WITHOUT_TRACING();
+    ScratchDir board;
+    makeBoard(board);
+    ProgramRun first;
+    ASSERT_TRUE(startFirstRunHeld(first, board));
+    ProgramRun second;
+    startProgram(second, kudomaticIn(board.path));
+    ASSERT_TRUE(waitForText(second, 1, 18, "Kudomatic 1.0")) << screenText(second.screen);
+    releaseProgram(first);
+    EXPECT_EQ(waitForExit(first), 0) << screenText(first.screen);
+    EXPECT_EQ(waitForExit(second, 3 * patientMs), 0) << screenText(second.screen);
+    expectNewBulletins(board);
+    expectOnlyTheBoardsFiles(board);
+}
+
+TEST(SharedBoard, RunsInDifferentDirectoriesDoNotWaitForEachOther) {
+    SKIP_WITHOUT_TRACING();
+    ScratchDir board, elsewhere;
+    makeBoard(board);
+    makeBoard(elsewhere);
+    ProgramRun first;
+    ASSERT_TRUE(startFirstRunHeld(first, board));
+    EXPECT_EQ(runToEnd(elsewhere.path), 0);
+    expectNewBulletins(elsewhere);
+    releaseProgram(first);
+    EXPECT_EQ(waitForExit(first), 0);
+    expectNewBulletins(board);
+}
+
+// Setup replaces kudomat.cfg only while no bulletin run of its directory is on.
+TEST(SharedBoard, SetupDoesNotReplaceTheFileDuringABulletinRun) {
+    SKIP_WITHOUT_TRACING();
+    ScratchDir board;
+    makeBoard(board);
+    const std::string config = readFile(board.file("kudomat.cfg"));
+    ProgramRun first;
+    ASSERT_TRUE(startFirstRunHeld(first, board));
+    ProgramRun setup;
+    startSetup(setup, board.path);
+    const char* answers[] = {"BBS", "SYSOP", "U.DAT", "B.BBS", "B.ANS", "ONE", "TWO", "20", "0", "0"};
+    for (int n = 1; n <= 10; ++n) answer(setup, n, answers[n - 1]);
+    ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:", 3 * patientMs)) << screenText(setup.screen);
+    EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
+    expectErrorScreen(setup, "Another Kudomatic run is using this directory");
+    EXPECT_EQ(readFile(board.file("kudomat.cfg")), config);
+    releaseProgram(first);
+    EXPECT_EQ(waitForExit(first), 0);
+    expectNewBulletins(board);
+}
+
+// ---- the match lists are the run's own ----
+
+// Whatever another user puts under a match list's name during the scan, the
+// run writes and reads only its own files, never blocks on it or reads from
+// it, and leaves it where it is.
+TEST(SharedBoard, AMatchListSwappedDuringTheScanChangesNothing) {
+    SKIP_WITHOUT_TRACING();
+    struct Swap {
+        const char* what;
+        void (*plant)(const ScratchDir& board, const std::string& name);
+    };
+    const Swap swaps[] = {
+        {"a link to another file",
+         [](const ScratchDir& board, const std::string& name) {
+             writeFile(board.file("secret"), "\"root:$6$SECRET HASH\"\r\n\"SECOND\"\r\n");
+             ASSERT_EQ(::symlink(board.file("secret").c_str(), name.c_str()), 0);
+         }},
+        {"a FIFO", [](const ScratchDir&, const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); }},
+        {"a link to /dev/zero",
+         [](const ScratchDir&, const std::string& name) { ASSERT_EQ(::symlink("/dev/zero", name.c_str()), 0); }},
+    };
+    for (const Swap& swap : swaps) {
+        for (const char* list : {"kudomat1.dat", "kudomat2.dat"}) {
+            SCOPED_TRACE(std::string(swap.what) + " as " + list);
+            ScratchDir board;
+            makeBoard(board);
+            ProgramRun run;
+            ASSERT_TRUE(startFirstRunHeld(run, board));
+            ASSERT_EQ(::unlink(board.file(list).c_str()), 0);
+            swap.plant(board, board.file(list));
+            releaseProgram(run);
+            EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+            expectNewBulletins(board);
+            struct stat status {};
+            EXPECT_EQ(::lstat(board.file(list).c_str(), &status), 0) << "what was planted stays";
+            std::vector<std::string> left = {list};
+            if (fileExists(board.file("secret"))) {
+                left.push_back("secret");
+                EXPECT_EQ(readFile(board.file("secret")), "\"root:$6$SECRET HASH\"\r\n\"SECOND\"\r\n");
+            }
+            expectOnlyTheBoardsFiles(board, left);
+        }
+    }
+}
+
+// A user name is up to 30 bytes of anything but NUL: a quote with CR LF
+// after it, and what looks like the start of another line, stays one name.
+TEST(SharedBoard, ANameHoldingAQuoteAndALineEndStaysPairedWithItsCity) {
+    ScratchDir board;
+    BoardConfig config;
+    writeFile(board.file("kudomat.cfg"), configBytes(config));
+    const std::string crafted = "EVE\"\r\n\"FAKE ROW";
+    const std::string craftedCity = "X\"\r\n\"";
+    writeFile(board.file("USERS.DAT"),
+              userFileBytes({{crafted, "LISBON", 20}, {"ANN", craftedCity, 20}, {"BOB", "OSLO", 20}}));
+    EXPECT_EQ(runToEnd(board.path), 0);
+    const std::vector<BulletinRow> rows = {{1, crafted, "LISBON"}, {2, "ANN", craftedCity}, {3, "BOB", "OSLO"}};
+    EXPECT_EQ(readFile(board.file("BULLET8.BBS")), expectedPlainBulletin(config, rows));
+    EXPECT_EQ(readFile(board.file("BULLET8.ANS")), expectedAnsiBulletin(config, rows));
+}
+
+// ---- a replaced file keeps what the board relies on ----
+
+// The bytes of an access ACL as the system stores it: the owner, one named
+// user, the owning group, the mask and others.
+std::string accessAcl(uid_t namedUser) {
+    struct Entry {
+        uint16_t tag, permissions;
+        uint32_t id;
+    };
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 4, namedUser}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    std::string bytes(4, '\0');
+    bytes[0] = 2;  // the version
+    for (const Entry& entry : entries) bytes.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    return bytes;
+}
+
+std::string attributeOf(const std::string& path, const char* name) {
+    char value[256];
+    ssize_t length = ::getxattr(path.c_str(), name, value, sizeof value);
+    return length < 0 ? std::string() : std::string(value, size_t(length));
+}
+
+TEST(SharedBoard, ReplacedBulletinsKeepOwnerGroupModeAndAttributes) {
+    SKIP_UNLESS_ROOT();
+    const Owner owners[] = {{boardUser, boardUser, 0640}, {boardUser, otherUser, 0600}, {0, boardUser, 0664},
+                            {boardUser, boardUser, 06755}};
+    for (const Owner& owner : owners) {
+        SCOPED_TRACE(std::to_string(owner.uid) + ":" + std::to_string(owner.gid) + " " + std::to_string(owner.mode));
+        ScratchDir board;
+        makeBoard(board);
+        for (const char* name : {"BULLET8.BBS", "BULLET8.ANS"}) {
+            writeFile(board.file(name), oldPlain);
+            give(board.file(name), owner);
+        }
+        const std::string acl = accessAcl(otherUser);
+        bool attributes = ::setxattr(board.file("BULLET8.BBS").c_str(), "user.board", "display", 7, 0) == 0 &&
+                          ::setxattr(board.file("BULLET8.BBS").c_str(), "system.posix_acl_access", acl.data(),
+                                     acl.size(), 0) == 0;
+        Owner withAttributes = ownerOf(board.file("BULLET8.BBS"));  // the ACL sets the group bits
+        EXPECT_EQ(runToEnd(board.path), 0);
+        expectNewBulletins(board);
+        expectOwner(board.file("BULLET8.BBS"), withAttributes);
+        expectOwner(board.file("BULLET8.ANS"), owner);
+        if (attributes) {
+            EXPECT_EQ(attributeOf(board.file("BULLET8.BBS"), "user.board"), "display");
+            EXPECT_EQ(attributeOf(board.file("BULLET8.BBS"), "system.posix_acl_access"), acl);
+        } else {
+            std::cout << "(the file system here takes no extended attributes; only owner and mode checked)\n";
+        }
+        expectOnlyTheBoardsFiles(board);
+    }
+}
+
+TEST(SharedBoard, SetupAsRootKeepsTheOwnerAndModeOfKudomatCfg) {
+    SKIP_UNLESS_ROOT();
+    ScratchDir board;
+    makeBoard(board);
+    give(board.file("kudomat.cfg"), {boardUser, boardUser, 0640});
+    ProgramRun setup;
+    startSetup(setup, board.path);
+    const char* answers[] = {"BBS", "SYSOP", "U.DAT", "B.BBS", "B.ANS", "ONE", "TWO", "20", "0", "0"};
+    for (int n = 1; n <= 10; ++n) answer(setup, n, answers[n - 1]);
+    EXPECT_EQ(waitForExit(setup), 0) << screenText(setup.screen);
+    EXPECT_EQ(readFile(board.file("kudomat.cfg")).substr(0, 7), "\"BBS\"\r\n");
+    expectOwner(board.file("kudomat.cfg"), {boardUser, boardUser, 0640});
+}
+
+// The board's user runs the job on a bulletin that another user owns and
+// lets the group write, in a sticky directory: the owner cannot be given
+// back, so the file is written in place and keeps it; a set-ID bit does not
+// survive the writing.
+TEST(SharedBoard, ABulletinWhoseOwnerCannotBeGivenBackIsWrittenInPlace) {
+    SKIP_UNLESS_ROOT();
+    ScratchDir board;
+    makeBoard(board);
+    ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
+    for (const char* name : {"kudomat.cfg", "USERS.DAT"}) give(board.file(name), {0, 0, 0644});
+    writeFile(board.file("BULLET8.BBS"), std::string(20000, 'o'));
+    give(board.file("BULLET8.BBS"), {otherUser, boardUser, 04664});
+    writeFile(board.file("BULLET8.ANS"), oldAnsi);
+    give(board.file("BULLET8.ANS"), {otherUser, boardUser, 0664});
+    struct stat before {};
+    ASSERT_EQ(::stat(board.file("BULLET8.BBS").c_str(), &before), 0);
+
+    ProgramRun run;
+    startProgram(run, asUser(kudomaticIn(board.path), boardUser, boardUser));
+    EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+    expectNewBulletins(board);
+    struct stat after {};
+    ASSERT_EQ(::stat(board.file("BULLET8.BBS").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+    expectOwner(board.file("BULLET8.BBS"), {otherUser, boardUser, 0664});
+    expectOwner(board.file("BULLET8.ANS"), {otherUser, boardUser, 0664});
+    expectOnlyTheBoardsFiles(board);
+}
+
+// Setup as a SysOp of the board's group, who owns neither kudomat.cfg nor
+// its sticky directory: saved in place where the file may be written,
+// refused before the first question where it may not.
+TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
+    SKIP_UNLESS_ROOT();
+    for (mode_t mode : {mode_t(0664), mode_t(0644)}) {
+        SCOPED_TRACE(std::to_string(mode));
+        ScratchDir board;
+        makeBoard(board);
+        const std::string old = readFile(board.file("kudomat.cfg"));
+        ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
+        give(board.file("kudomat.cfg"), {otherUser, boardUser, mode});
+        RunOptions options = asUser(kudomaticIn(board.path, {"setup"}), boardUser, boardUser);
+        if (mode == 0644) {
+            expectRefused(options, "Cannot replace kudomat.cfg: Permission denied");
+            EXPECT_EQ(readFile(board.file("kudomat.cfg")), old);
+            continue;
+        }
+        ProgramRun setup;
+        startProgram(setup, options);
+        const char* answers[] = {"BBS", "SYSOP", "U.DAT", "B.BBS", "B.ANS", "ONE", "TWO", "20", "0", "0"};
+        for (int n = 1; n <= 10; ++n) answer(setup, n, answers[n - 1]);
+        EXPECT_EQ(waitForExit(setup), 0) << screenText(setup.screen);
+        EXPECT_EQ(readFile(board.file("kudomat.cfg")).substr(0, 7), "\"BBS\"\r\n");
+        expectOwner(board.file("kudomat.cfg"), {otherUser, boardUser, 0664});
+        EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
+    }
+}
+
+// The display directory reached through a link: the file the link leads to
+// is replaced, in its own directory, and the link stays.
+TEST(SharedBoard, ABulletinPathThatIsALinkReplacesTheFileItLeadsTo) {
+    ScratchDir board;
+    makeBoard(board);
+    ASSERT_EQ(::mkdir(board.file("display").c_str(), 0755), 0);
+    writeFile(board.file("display/bullet8.bbs"), oldPlain);
+    ASSERT_EQ(::symlink("display/bullet8.bbs", board.file("BULLET8.BBS").c_str()), 0);
+    ASSERT_EQ(::symlink("bullet8.ans", board.file("display/ansi").c_str()), 0);  // a link to a link
+    ASSERT_EQ(::symlink("display/ansi", board.file("BULLET8.ANS").c_str()), 0);
+    EXPECT_EQ(runToEnd(board.path), 0);
+    expectNewBulletins(board);
+    EXPECT_EQ(readFile(board.file("display/bullet8.bbs")), expectedPlainBulletin(BoardConfig{}, listed));
+    EXPECT_EQ(readFile(board.file("display/bullet8.ans")), expectedAnsiBulletin(BoardConfig{}, listed));
+    struct stat status {};
+    ASSERT_EQ(::lstat(board.file("BULLET8.BBS").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays a link";
+    EXPECT_EQ(fileNames(board.file("display")), (std::vector<std::string>{"ansi", "bullet8.ans", "bullet8.bbs"}));
+}
+
+// A link that another user planted is followed only to a file of theirs.
+TEST(SharedBoard, ALinkPlantedByAnotherUserIsFollowedOnlyToTheirOwnFile) {
+    SKIP_UNLESS_ROOT();
+    ScratchDir board;
+    makeBoard(board);
+    writeFile(board.file("script"), "#!/bin/sh\n");  // root's
+    ASSERT_EQ(::chmod(board.file("script").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("script", board.file("BULLET8.BBS").c_str()), 0);
+    give(board.file("BULLET8.BBS"), {otherUser, otherUser, 0});
+    expectRefused(kudomaticIn(board.path), "Cannot replace BULLET8.BBS: link BULLET8.BBS is another user's, and leads ");
+    EXPECT_EQ(readFile(board.file("script")), "#!/bin/sh\n");
+    EXPECT_FALSE(fileExists(board.file("BULLET8.ANS"))) << "refused before the scan";
+    EXPECT_FALSE(fileExists(board.file("kudomat1.dat")));
+
+    // Towards a file of the link's owner, or one that does not exist yet.
+    ASSERT_EQ(::unlink(board.file("BULLET8.BBS").c_str()), 0);
+    writeFile(board.file("theirs"), oldPlain);
+    give(board.file("theirs"), {otherUser, otherUser, 0644});
+    ASSERT_EQ(::symlink("theirs", board.file("BULLET8.BBS").c_str()), 0);
+    give(board.file("BULLET8.BBS"), {otherUser, otherUser, 0});
+    EXPECT_EQ(runToEnd(board.path), 0);
+    EXPECT_EQ(readFile(board.file("theirs")), expectedPlainBulletin(BoardConfig{}, listed));
+    expectOwner(board.file("theirs"), {otherUser, otherUser, 0644});
+
+    ASSERT_EQ(::unlink(board.file("BULLET8.BBS").c_str()), 0);
+    ASSERT_EQ(::symlink("nothing-yet", board.file("BULLET8.BBS").c_str()), 0);
+    give(board.file("BULLET8.BBS"), {otherUser, otherUser, 0});
+    expectRefused(kudomaticIn(board.path), "Cannot replace BULLET8.BBS: link BULLET8.BBS is another user's, and leads ");
+    EXPECT_FALSE(fileExists(board.file("nothing-yet")));
+}
+
+TEST(SharedBoard, ABulletinNameAsLongAsANameMayBe) {
+    ScratchDir board;
+    BoardConfig config;
+    config.plainBulletinPath = std::string(255, 'B');
+    config.ansiBulletinPath = std::string(254, 'A') + "S";
+    makeBoard(board, config);
+    EXPECT_EQ(runToEnd(board.path), 0);
+    expectNewBulletins(board, config);
+    EXPECT_EQ(fileNames(board.path).size(), 4u) << "no temporary file left";
+}
+
+TEST(SharedBoard, ADirectoryThatRefusesTheNewFileIsNamedWithTheReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may create files past the permission bits";
+    ScratchDir board;
+    BoardConfig config;
+    config.plainBulletinPath = "display/BULLET8.BBS";
+    makeBoard(board, config);
+    ASSERT_EQ(::mkdir(board.file("display").c_str(), 0555), 0);
+    expectRefused(kudomaticIn(board.path),
+                  "Cannot create display/BULLET8.BBS: directory display refuses a new file");
+    ::chmod(board.file("display").c_str(), 0755);
+}
+
+// ---- root does not obey files that others control ----
+
+TEST(SharedBoard, RootRefusesWhatOtherUsersMayWrite) {
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        mode_t directory, config;
+        const char* cause;  // empty: the run goes ahead
+    } cases[] = {
+        {0777, 0644, "Others may write this directory; as root Kudomatic needs chmod o-w or +t on it"},
+        {0755, 0646, "Others may write kudomat.cfg; as root Kudomatic needs chmod o-w kudomat.cfg"},
+        {01777, 0644, ""},
+        {0775, 0664, ""},  // a SysOps' group may write both
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.directory) + " " + std::to_string(c.config));
+        for (bool setup : {false, true}) {
+            ScratchDir board;
+            makeBoard(board);
+            const std::string config = readFile(board.file("kudomat.cfg"));
+            ASSERT_EQ(::chmod(board.file("kudomat.cfg").c_str(), c.config), 0);
+            ASSERT_EQ(::chmod(board.path.c_str(), c.directory), 0);
+            if (*c.cause) {
+                expectRefused(kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"}
+                                                            : std::vector<std::string>{}),
+                              c.cause);
+                EXPECT_EQ(readFile(board.file("kudomat.cfg")), config);
+                EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}))
+                    << "nothing written";
+            } else if (!setup) {
+                EXPECT_EQ(runToEnd(board.path), 0);
+                expectNewBulletins(board);
+            }
+        }
+    }
+}
+
+// ---- the bulletins are not the files the run reads or keeps ----
+
+TEST(SharedBoard, ABulletinPathNamingTheUserFileOrTheProgramsOwnFilesIsRefused) {
+    struct Case {
+        const char* path;
+        const char* cause;
+    } cases[] = {
+        {"USERS.DAT", "The MONO bulletin path USERS.DAT names the user file"},
+        {"./sub/../USERS.DAT", "The MONO bulletin path ./sub/../USERS.DAT names the user file"},
+        {"users-link", "The MONO bulletin path users-link names the user file"},
+        {"users-hard-link", "The MONO bulletin path users-hard-link names the user file"},
+        {"kudomat.cfg", "The MONO bulletin path kudomat.cfg names kudomat.cfg"},
+        {"kudomat1.dat", "The MONO bulletin path kudomat1.dat names kudomat1.dat"},
+        {"sub/../kudomat2.dat", "The MONO bulletin path sub/../kudomat2.dat names kudomat2.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ScratchDir board;
+        BoardConfig config;
+        config.plainBulletinPath = c.path;
+        makeBoard(board, config);
+        ASSERT_EQ(::mkdir(board.file("sub").c_str(), 0755), 0);
+        ASSERT_EQ(::symlink("USERS.DAT", board.file("users-link").c_str()), 0);
+        ASSERT_EQ(::link(board.file("USERS.DAT").c_str(), board.file("users-hard-link").c_str()), 0);
+        const std::string before = readFile(board.file("USERS.DAT"));
+        expectRefused(kudomaticIn(board.path), c.cause);
+        EXPECT_EQ(readFile(board.file("USERS.DAT")), before);
+        EXPECT_EQ(readFile(board.file("kudomat.cfg")), configBytes(config));
+        EXPECT_FALSE(fileExists(board.file("kudomat1.dat")));
+        EXPECT_FALSE(fileExists(board.file("BULLET8.ANS")));
+    }
+}
+
+}  // namespace
