@@ -130,6 +130,7 @@ TEST(BulletinDirectory, TheAnsiDirectoryUnwritableAfterTheMonoBulletin) {
     BoardConfig config = makeBoard(board, "display");
     config.ansiBulletinPath = "ansi/BULLET8.ANS";
     writeFile(board.file("kudomat.cfg"), configBytes(config));
+    ::mkdir(board.file("ansi").c_str(), 0755);  // there already when the small disk is mounted on it
     writeFile(board.file("ansi/BULLET8.ANS"), oldAnsi);
     ProgramRun run;
     ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
