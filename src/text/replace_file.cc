@@ -101,36 +101,55 @@ std::string directoryOf(const std::string& path) {
 }
 
 std::string followTrustedLinks(const std::string& path, const std::string& cause) {
+    // The path's parts still to walk, the last one first; and the walked part,
+    // in which no part is a link.
+    std::vector<std::string> ahead;
+    auto pushParts = [&ahead](const std::string& text) {
+        size_t end = text.size();
+        while (end > 0) {
+            size_t slash = text.rfind('/', end - 1);
+            size_t start = slash == std::string::npos ? 0 : slash + 1;
+            if (end > start && text.compare(start, end - start, ".") != 0)
+                ahead.push_back(text.substr(start, end - start));
+            if (slash == std::string::npos) break;
+            end = slash;
+        }
+    };
+    pushParts(path);
+    std::string walked = !path.empty() && path[0] == '/' ? "/" : "";
     std::vector<std::pair<std::string, uid_t>> links;  // each link followed, and its owner
-    std::string current = path;
-    for (;;) {
+    while (!ahead.empty()) {
+        std::string part = std::move(ahead.back());
+        ahead.pop_back();
+        std::string next = walked.empty() ? part : walked.back() == '/' ? walked + part : walked + "/" + part;
         struct stat status;
-        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        if (::lstat(next.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            walked = next;  // a missing part is for the opening to report
+            continue;
+        }
         if (links.size() == mostLinksFollowed) {
             errno = ELOOP;
             failWithErrno(cause);
         }
-        links.emplace_back(current, status.st_uid);
+        links.emplace_back(next, status.st_uid);
         std::string text(size_t(status.st_size) + 1, '\0');
-        ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
+        ssize_t length = ::readlink(next.c_str(), text.data(), text.size());
         if (length < 0) failWithErrno(cause);
         text.resize(size_t(length));
-        size_t slash = current.rfind('/');
         // A relative link leads on from the directory that holds it.
-        current = (!text.empty() && text[0] == '/') || slash == std::string::npos
-                      ? text
-                      : current.substr(0, slash + 1) + text;
+        if (!text.empty() && text[0] == '/') walked = "/";
+        pushParts(text);
     }
-    if (links.empty()) return current;
+    if (links.empty()) return path;  // as given, for the causes the SysOp reads
     struct stat leadsTo;
-    bool exists = ::lstat(current.c_str(), &leadsTo) == 0;
+    bool exists = ::lstat(walked.c_str(), &leadsTo) == 0;
     uid_t me = ::geteuid();
     for (const auto& [link, owner] : links) {
         if (owner == me || owner == 0 || (exists && owner == leadsTo.st_uid)) continue;
         fail(cause + ": link " + link + " is another user's, and leads " +
              (exists ? "to a file not theirs" : "nowhere"));
     }
-    return current;
+    return walked;
 }
 
 ReplacementFile::~ReplacementFile() {

@@ -35,10 +35,12 @@ struct ReplacementFile {
 // The directory that holds path ("." for a bare name).
 std::string directoryOf(const std::string& path);
 
-// The file a path leads to, following symbolic links at its end. A link is
-// followed only when it belongs to this user, to root, or to the owner of the
-// file it leads to; a link that another user planted towards a file that is
-// not theirs is refused, as are loops. `cause` starts the failure's text.
+// The file a path leads to, with every symbolic link on the way (a directory
+// of the path, or the file itself) followed. A link is followed only when it
+// belongs to this user, to root, or to the owner of the file it leads to; a
+// link that another user planted towards a file that is not theirs is
+// refused, as are loops. A path without links comes back as it is. `cause`
+// starts the failure's text.
 std::string followTrustedLinks(const std::string& path, const std::string& cause);
 
 // Raises RunFailure unless the file at path could be replaced or written in

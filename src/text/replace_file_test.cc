@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -109,6 +110,50 @@ TEST(ReplaceFile, RefusedTargetsLeaveNothingBehind) {
     EXPECT_TRUE(::stat(fifo.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) << "the FIFO is still there";
     EXPECT_EQ(namesIn(scratch.path), (std::vector<std::string>{"A DIRECTORY", "FIFO.BBS", "READONLY.BBS"}));
     EXPECT_TRUE(namesIn(directory).empty());
+}
+
+// The links a SysOp sets up (the display directory elsewhere, a bulletin
+// that points at another name) are followed: the file they lead to is
+// replaced in its own directory, and every link stays as it was.
+TEST(ReplaceFile, LinksOnTheWayAreFollowedAndStay) {
+    ScratchDirectory scratch;
+    ASSERT_TRUE(std::filesystem::create_directory(scratch.file("real")));
+    putFileBytes(scratch.file("real/b.bbs"), "old");
+    ASSERT_EQ(::symlink("real", scratch.file("display").c_str()), 0);
+    ASSERT_EQ(::symlink("../real/./b.bbs", scratch.file("real/link").c_str()), 0);
+    const std::string path = scratch.file("display/link");
+    EXPECT_EQ(followTrustedLinks(path, "Cannot replace"), scratch.file("real/../real/b.bbs"));
+    EXPECT_EQ(followTrustedLinks(scratch.file("real/../real/b.bbs"), "Cannot replace"),
+              scratch.file("real/../real/b.bbs"))
+        << "a path without links as it is";
+    {
+        ReplacementFile file;
+        beginReplacement(file, path);
+        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(file.temporary).parent_path(),
+                                                scratch.file("real")));
+        writeLine(file.writer, "new");
+        commitReplacement(file);
+    }
+    EXPECT_EQ(fileBytes(scratch.file("real/b.bbs")), "new\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.file("display")));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.file("real/link")));
+    EXPECT_EQ(namesIn(scratch.file("real")), (std::vector<std::string>{"b.bbs", "link"}));
+
+    ASSERT_EQ(::symlink("loop", scratch.file("loop").c_str()), 0);
+    EXPECT_EQ(causeOf(beginReplacement, scratch.file("loop")),
+              "Cannot replace " + scratch.file("loop") + ": Too many levels of symbolic links");
+}
+
+// A name as long as a name may be still has room for a temporary one beside it.
+TEST(ReplaceFile, TheTemporaryNameDoesNotGrowWithTheTargets) {
+    ScratchDirectory scratch;
+    const std::string target = scratch.file(std::string(255, 'L'));
+    ReplacementFile file;
+    beginReplacement(file, target);
+    EXPECT_LE(std::filesystem::path(file.temporary).filename().string().size(), 64u);
+    writeLine(file.writer, "x");
+    commitReplacement(file);
+    EXPECT_EQ(fileBytes(target), "x\r\n");
 }
 
 }  // namespace

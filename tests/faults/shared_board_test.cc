@@ -412,8 +412,20 @@ TEST(SharedBoard, ALinkPlantedByAnotherUserIsFollowedOnlyToTheirOwnFile) {
     EXPECT_FALSE(fileExists(board.file("BULLET8.ANS"))) << "refused before the scan";
     EXPECT_FALSE(fileExists(board.file("kudomat1.dat")));
 
-    // Towards a file of the link's owner, or one that does not exist yet.
+    // A directory on the way that another user made a link.
     ASSERT_EQ(::unlink(board.file("BULLET8.BBS").c_str()), 0);
+    ASSERT_EQ(::mkdir(board.file("roots").c_str(), 0755), 0);
+    writeFile(board.file("roots/BULLET8.BBS"), "root's own\n");
+    ASSERT_EQ(::symlink("roots", board.file("display").c_str()), 0);
+    give(board.file("display"), {otherUser, otherUser, 0});
+    BoardConfig throughDisplay;
+    throughDisplay.plainBulletinPath = "display/BULLET8.BBS";
+    writeFile(board.file("kudomat.cfg"), configBytes(throughDisplay));
+    expectRefused(kudomaticIn(board.path), "Cannot replace display/BULLET8.BBS: link display is another user's");
+    EXPECT_EQ(readFile(board.file("roots/BULLET8.BBS")), "root's own\n");
+    writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
+
+    // Towards a file of the link's owner, or one that does not exist yet.
     writeFile(board.file("theirs"), oldPlain);
     give(board.file("theirs"), {otherUser, otherUser, 0644});
     ASSERT_EQ(::symlink("theirs", board.file("BULLET8.BBS").c_str()), 0);
