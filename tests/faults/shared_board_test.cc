@@ -39,6 +39,8 @@ constexpr uid_t otherUser = 4343;
 
 #define SKIP_UNLESS_ROOT() \
     if (geteuid() != 0) GTEST_SKIP() << "needs root: the files must belong to other users"
+#define SKIP_WITHOUT_SETPRIV() \
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
 
@@ -326,6 +328,7 @@ TEST(SharedBoard, SetupAsRootKeepsTheOwnerAndModeOfKudomatCfg) {
 // survive the writing.
 TEST(SharedBoard, ABulletinWhoseOwnerCannotBeGivenBackIsWrittenInPlace) {
     SKIP_UNLESS_ROOT();
+    SKIP_WITHOUT_SETPRIV();
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
@@ -354,6 +357,7 @@ TEST(SharedBoard, ABulletinWhoseOwnerCannotBeGivenBackIsWrittenInPlace) {
 // refused before the first question where it may not.
 TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
     SKIP_UNLESS_ROOT();
+    SKIP_WITHOUT_SETPRIV();
     for (mode_t mode : {mode_t(0664), mode_t(0644)}) {
         SCOPED_TRACE(std::to_string(mode));
         ScratchDir board;
