@@ -57,6 +57,8 @@ void bringOnScreen(LineEditor& e, Console& console, int position, int& row, int&
 
 }  // namespace
 
+bool fieldLineCannotCarry(uint8_t c) { return c == '"' || c == 26 || c == 10 || c == 13 || c == 0; }
+
 LineEditor startEditing(Console& console) {
     if (console.column > screenColumns) lineBreak(console);  // as the next character would
     LineEditor e;
@@ -70,7 +72,7 @@ LineEditor startEditing(Console& console) {
 KeyEffect applyKey(LineEditor& e, const Key& key) {
     switch (key.code) {
         case KeyCode::Character:
-            if (e.fieldLineText && (key.character == '"' || key.character == 26)) return KeyEffect::Refused;
+            if (e.fieldLineText && fieldLineCannotCarry(key.character)) return KeyEffect::Refused;
             return enter(e, key.character, 1);
         case KeyCode::Untypeable:
             return KeyEffect::Refused;

@@ -146,15 +146,15 @@ TEST(LineEditor, TheLineHoldsAtMost255Characters) {
     EXPECT_EQ(t.line.size(), 248u);
 }
 
-TEST(LineEditor, DoubleQuoteAndByte26RefusedForAFieldLineText) {
+TEST(LineEditor, WhatAFieldLineCannotCarryIsRefusedForAFieldLineText) {
+    // A double quote, byte 26, the bytes 10 and 13 (typed as ◙ and ♪) and byte 0.
     LineEditor e;
     e.fieldLineText = true;
-    std::vector<KeyEffect> effects = apply(e, {"a\"b\x1a" "c"});
-    EXPECT_EQ(effects[1], KeyEffect::Refused);
-    EXPECT_EQ(effects[3], KeyEffect::Refused);
-    EXPECT_EQ(e.line, "abc");
+    std::vector<KeyEffect> effects = apply(e, {std::string("a\"b\x1a" "c\nd\re\0f", 11)});
+    for (int refused : {1, 3, 5, 7, 9}) EXPECT_EQ(effects[refused], KeyEffect::Refused) << refused;
+    EXPECT_EQ(e.line, "abcdef");
     LineEditor other;
-    EXPECT_FALSE(anyRefused(apply(other, {"a\"b\x1a"})));  // any other line takes both
+    EXPECT_FALSE(anyRefused(apply(other, {std::string("a\"b\x1a\n\r\0", 7)})));  // any other line takes them
 }
 
 // --- Drawing on the console

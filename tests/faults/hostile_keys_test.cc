@@ -77,7 +77,8 @@ TEST(HostileKeys, AnyBytesTypedIntoSetup) {
         int bulletinStatus = pressKeyUntilExit(bulletinRun, " ");
         EXPECT_TRUE(bulletinStatus == 0 || bulletinStatus == 1) << bulletinStatus;
         std::string cause = rowText(bulletinRun.screen, 15);
-        EXPECT_EQ(cause.find("in kudomat.cfg"), std::string::npos) << "kudomat.cfg did not load: " << cause;
+        for (const char* unread : {"of kudomat.cfg:", "kudomat.cfg ends", "kudomat.cfg holds", "kudomat.cfg's"})
+            EXPECT_EQ(cause.find(unread), std::string::npos) << "kudomat.cfg did not load: " << cause;
     }
 }
 
