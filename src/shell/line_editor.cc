@@ -157,7 +157,15 @@ void drawLine(LineEditor& e, Console& console) {
     e.shownLength = length(e);
     e.changedFrom = length(e);
     int row, column;
-    bringOnScreen(e, console, e.position, row, column);
+    if (e.position > 0 && e.position == length(e) && (e.startColumn - 1 + e.position) % screenColumns == 0) {
+        // After a character in column 80 the cursor is in the pending-wrap
+        // column, as writing leaves it: the next character or a line break
+        // moves it on, nothing else does.
+        bringOnScreen(e, console, e.position - 1, row, column);
+        column = screenColumns + 1;
+    } else {
+        bringOnScreen(e, console, e.position, row, column);
+    }
     console.row = std::max(row, 1);
     console.column = column;
 }

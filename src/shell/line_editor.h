@@ -41,5 +41,6 @@ KeyEffect applyKey(LineEditor& editor, const Key& key);
 
 // Draws what changed since the last drawing, in the console's current colours,
 // blanks the cells of characters no longer in the line, and puts the console's
-// cursor at the edit position. Wrapping and scrolling are the console's.
+// cursor at the edit position; at the end of a line that ends in column 80,
+// that is the pending-wrap column 81. Wrapping and scrolling are the console's.
 void drawLine(LineEditor& editor, Console& console);

@@ -245,12 +245,35 @@ TEST(LineEditor, ALineBelowRow24ScrollsTheScrollingArea) {
     EXPECT_EQ(rowText(r.console, 1, 1, 4), "row2");  // nothing scrolls back
 }
 
-TEST(LineEditor, ACursorAfterColumn80OnRow24ScrollsToStayOnScreen) {
+// A line that ends in column 80 leaves the cursor in the pending-wrap column:
+// nothing scrolls until a further character comes.
+TEST(LineEditor, ALineEndingInColumn80LeavesTheCursorInThePendingWrapColumn) {
     Reading r = readingAt(24, 1);
     type(r, {std::string(80, 'x')});
+    EXPECT_EQ(rowText(r.console, 24), std::string(80, 'x'));
+    EXPECT_EQ(rowText(r.console, 1, 1, 4), "row1");
+    EXPECT_EQ(r.console.row, 24);
+    EXPECT_EQ(r.console.column, 81);
+    lineBreak(r.console);  // as a refused number's line break: one row on
     EXPECT_EQ(rowText(r.console, 23), std::string(80, 'x'));
     EXPECT_EQ(r.console.row, 24);
     EXPECT_EQ(r.console.column, 1);
+
+    Reading more = readingAt(7, 19);
+    type(more, {std::string(62, 'x')});
+    EXPECT_EQ(more.console.row, 7);
+    EXPECT_EQ(more.console.column, 81);
+    type(more, {"y"});  // the next character wraps
+    EXPECT_EQ(rowText(more.console, 8, 1, 2), "yo");
+    EXPECT_EQ(more.console.row, 8);
+    EXPECT_EQ(more.console.column, 2);
+    type(more, {Backspace});  // and back: the cursor waits after column 80 again
+    EXPECT_EQ(rowText(more.console, 8, 1, 2), " o");
+    EXPECT_EQ(more.console.row, 7);
+    EXPECT_EQ(more.console.column, 81);
+    type(more, {Left});  // inside the line it stands on a character
+    EXPECT_EQ(more.console.row, 7);
+    EXPECT_EQ(more.console.column, 80);
 }
 
 TEST(LineEditor, APendingWrapStartsTheLineOnTheNextRow) {

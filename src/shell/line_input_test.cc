@@ -221,6 +221,16 @@ TEST(LineInput, IntegerAskedAgainBelowTheRefusal) {
     EXPECT_EQ(p.console.column, 4);
 }
 
+TEST(LineInput, AnIntegerAnswerEndingInColumn80IsAskedAgainOnTheNextRows) {
+    PipedConsole p(std::string(62, '9') + "\r7\r", true);
+    locate(p.console, 7, 17);
+    EXPECT_EQ(readInteger(p.console), 7);
+    EXPECT_EQ(rowText(p.console, 7), std::string(16, ' ') + "? " + std::string(62, '9'));
+    EXPECT_EQ(rowText(p.console, 8), "Overflow");
+    EXPECT_EQ(rowText(p.console, 9), "Redo from start");
+    EXPECT_EQ(rowText(p.console, 10), "? 7");
+}
+
 TEST(LineInput, IntegerRefusalsScrollTheQuestionAway) {
     std::string answers;
     for (int i = 0; i < 12; ++i) answers += "x\r";
