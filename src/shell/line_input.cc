@@ -73,8 +73,12 @@ struct EditedLine {
     std::string given;  // from redirected input: the line's bytes as the script gave them
 };
 
+// A script line is named in full up to this many bytes, a longer one cut.
+constexpr size_t longestGiven = 300;
+
 std::string causeFor(const LineRequest& request, const std::string& given, const std::string& refusal) {
-    return std::string(request.answerName) + ", \"" + scriptTextToUtf8(given) + "\", " + refusal;
+    std::string shown = given.size() > longestGiven ? given.substr(0, longestGiven) + "..." : given;
+    return std::string(request.answerName) + ", \"" + scriptTextToUtf8(shown) + "\", " + refusal;
 }
 
 EditedLine readEditedLine(Console& console, const LineRequest& request) {
@@ -107,7 +111,7 @@ EditedLine readEditedLine(Console& console, const LineRequest& request) {
             decodeByte(decoder, static_cast<uint8_t>(byte), keys);
         } else {
             decodeRedirectedByte(scriptDecoder, static_cast<uint8_t>(byte), keys);
-            if (byte != '\r' && byte != '\n') given += static_cast<char>(byte);
+            if (byte != '\r' && byte != '\n' && given.size() <= longestGiven) given += static_cast<char>(byte);
         }
         for (const Key& key : keys) {
             // The rest of a refused script line is only read, to be named whole.

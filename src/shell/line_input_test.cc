@@ -138,6 +138,8 @@ TEST(LineInput, RedirectedLinesThatWouldBeRefusedFail) {
         {"a\xe2\x97\x99\n", false, "Q3, \"a\xe2\x97\x99\", holds \xe2\x97\x99 (byte 10), which kudomat.cfg cannot carry"},
         {"a\xe2\x99\xaa\n", false, "Q3, \"a\xe2\x99\xaa\", holds \xe2\x99\xaa (byte 13), which kudomat.cfg cannot carry"},
         {std::string(256, 'x') + "\r\n", false, nullptr},
+        {std::string(5000, 'y') + "\n", false,
+         nullptr},  // named by its first 300 bytes
         {"12abc\n", true, "Q3, \"12abc\", is not a whole number"},
         {"5,6\n", true, "Q3, \"5,6\", is not a whole number"},
         {"40000\n", true, "Q3, \"40000\", is out of range (-32768 to 32767)"},
@@ -156,7 +158,9 @@ TEST(LineInput, RedirectedLinesThatWouldBeRefusedFail) {
         } catch (const RunFailure& failure) {
             cause = failure.cause;
         }
-        std::string expected = c.cause ? c.cause : "Q3, \"" + std::string(256, 'x') + "\", is longer than 255 characters";
+        std::string expected = c.cause                 ? c.cause
+                               : c.script[0] == 'x' ? "Q3, \"" + std::string(256, 'x') + "\", is longer than 255 characters"
+                                                    : "Q3, \"" + std::string(300, 'y') + "...\", is longer than 255 characters";
         EXPECT_EQ(cause, expected);
     }
     // Input that ends after the refusal still names the refusal.
