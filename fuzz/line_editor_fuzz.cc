@@ -1,11 +1,13 @@
 // The line editor fed random keys, from any place on the screen, one line
 // after another as the questionnaire reads them: the line never holds more
 // than 255 characters (nor, for a field-line text, a double quote or a byte
-// 26), the edit position stays inside it, the console's cursor stays on the
-// screen at the edit position, the screen shows the line, and every key does
+// 26, 10, 13 or 0), the edit position stays inside it, the console's cursor
+// stays on the screen at the edit position (in the pending-wrap column after
+// a line that ends in column 80), the screen shows the line, and every key does
 // what the key table says (a plain model of the table, kept beside the editor).
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "fuzz_check.h"
 #include "shell/console.h"
@@ -38,7 +40,8 @@ bool applyToModel(ModelLine& m, const Key& key, bool fieldLineText) {
     int length = int(m.line.size());
     switch (key.code) {
         case KeyCode::Character:
-            if (fieldLineText && (key.character == '"' || key.character == 26)) return false;
+            if (fieldLineText && std::string_view("\"\x1a\n\r\0", 5).find(char(key.character)) != std::string_view::npos)
+                return false;
             return enter(m, char(key.character), 1);
         case KeyCode::Untypeable:
             return false;
@@ -107,7 +110,7 @@ void cellOf(const LineEditor& e, int position, int& row, int& column) {
 
 void checkScreen(const LineEditor& e, const Console& console, int longestShown) {
     REQUIRE(console.row >= 1 && console.row <= screenRows);
-    REQUIRE(console.column >= 1 && console.column <= screenColumns);
+    REQUIRE(console.column >= 1 && console.column <= screenColumns + 1);
     for (int i = 0; i < std::max(int(e.line.size()), longestShown); ++i) {
         int row, column;
         cellOf(e, i, row, column);
@@ -117,7 +120,10 @@ void checkScreen(const LineEditor& e, const Console& console, int longestShown) 
         REQUIRE(shown == (i < int(e.line.size()) ? uint8_t(e.line[size_t(i)]) : uint8_t(' ')));
     }
     int row, column;
-    cellOf(e, e.position, row, column);
+    bool pendingWrap = e.position > 0 && e.position == int(e.line.size()) &&
+                       (e.startColumn - 1 + e.position) % screenColumns == 0;
+    cellOf(e, pendingWrap ? e.position - 1 : e.position, row, column);
+    if (pendingWrap) ++column;
     REQUIRE(console.row == row && console.column == column);
 }
 
@@ -172,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     editor.insertMode == model.insertMode);
             REQUIRE(editor.line.size() <= 255);
             REQUIRE(editor.position >= 0 && editor.position <= int(editor.line.size()));
-            if (fieldLineText) REQUIRE(editor.line.find_first_of("\"\x1a") == std::string::npos);
+            if (fieldLineText) REQUIRE(editor.line.find_first_of(std::string_view("\"\x1a\n\r\0", 5)) == std::string::npos);
             longestShown = std::max(longestShown, lengthBefore);
             drawLine(editor, console);
             checkScreen(editor, console, longestShown);

@@ -34,8 +34,12 @@ struct SetupAnswers {
     int16_t level3 = 0;
 };
 
-// Reads kudomat.cfg in the current directory.
+// Reads kudomat.cfg in the current directory. A file that cannot be read
+// fails with a cause that names the line and what was found there.
 Config loadConfig();
+
+// Fails when a path the bulletin run needs is empty, naming its line.
+void checkConfigPaths(const Config& config);
 
 // Writes the answers as a new kudomat.cfg in the current directory.
 void saveConfig(const SetupAnswers& answers);

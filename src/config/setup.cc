@@ -66,23 +66,32 @@ void showQuestion(Console& console, int n) {
     locate(console, q.answerRow, q.answerColumn);
 }
 
-LineRequest requestFor(int n, const std::string& awaited) {
+// The answers' names in causes: "Input ended before the answer to question 3",
+// "The answer to question 3, ...".
+struct AnswerNames {
+    std::string awaited, answerName;
+    explicit AnswerNames(int n)
+        : awaited("the answer to question " + std::to_string(n)), answerName("The answer to question " + std::to_string(n)) {}
+};
+
+LineRequest requestFor(int n, const AnswerNames& names) {
     LineRequest request;
-    request.fieldLineText = n <= 7;  // kudomat.cfg cannot carry a double quote or a byte 26 in a text
-    request.awaited = awaited;
+    request.fieldLineText = n <= 7;  // texts go into kudomat.cfg's field lines
+    request.awaited = names.awaited;
+    request.answerName = names.answerName;
     return request;
 }
 
 std::string askText(Console& console, int n) {
     showQuestion(console, n);
-    std::string awaited = "the answer to question " + std::to_string(n);
-    return readLine(console, requestFor(n, awaited));
+    AnswerNames names(n);
+    return readLine(console, requestFor(n, names));
 }
 
 int16_t askNumber(Console& console, int n) {
     showQuestion(console, n);
-    std::string awaited = "the answer to question " + std::to_string(n);
-    return readInteger(console, requestFor(n, awaited));
+    AnswerNames names(n);
+    return readInteger(console, requestFor(n, names));
 }
 
 }  // namespace

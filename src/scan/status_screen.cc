@@ -1,5 +1,7 @@
 #include "scan/status_screen.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "text/format_number.h"
@@ -12,11 +14,38 @@ void showItem(Console& console, int row, int column, int colour, std::string_vie
     printLine(console, text);
 }
 
+// The screen's columns were laid out for counts of up to five digits. A
+// larger count or total is shown as the exact whole number it is, however
+// many digits it takes, and the label and percentage beside a count move
+// right to leave one blank after it.
+constexpr uint32_t largestLaidOutCount = 99'999;
+
+std::string countText(uint32_t found) {
+    if (found <= largestLaidOutCount) return formatNumber(float(found));
+    return " " + std::to_string(found) + " ";
+}
+
+// The record count, file size / 256, exactly: a fraction of 1/256 has at
+// most eight decimals.
+std::string totalText(const ScanTotals& totals) {
+    if (totals.sizeInBytes < uint64_t(largestLaidOutCount + 1) * recordSize) return formatNumber(totals.totalUsers);
+    std::string text = " " + std::to_string(totals.sizeInBytes / recordSize);
+    uint64_t fraction = (totals.sizeInBytes % recordSize) * 100'000'000 / recordSize;  // exact: 256 divides 10^8
+    if (fraction > 0) {
+        std::string digits = std::to_string(fraction);
+        digits.insert(0, 8 - digits.size(), '0');
+        text += "." + digits.substr(0, digits.find_last_not_of('0') + 1);
+    }
+    return text + " ";
+}
+
 void showCountRow(Console& console, int row, uint32_t found, uint64_t sizeInBytes) {
+    std::string count = countText(found);
+    int labelColumn = std::max(43, 36 + static_cast<int>(count.size()));
     showItem(console, row, 27, 3, "# Found = ");
-    showItem(console, row, 36, 15, formatNumber(float(found)));
-    showItem(console, row, 43, 13, "% of Users:");
-    showItem(console, row, 54, 15, formatNumber(percentOfUsers(found, sizeInBytes)));
+    showItem(console, row, 36, 15, count);
+    showItem(console, row, labelColumn, 13, "% of Users:");
+    showItem(console, row, labelColumn + 11, 15, formatNumber(percentOfUsers(found, sizeInBytes)));
 }
 
 void showOptionalLevel(Console& console, int row, int16_t level) {
@@ -39,16 +68,15 @@ void showSearchLevels(Console& console, const Config& config) {
 }
 
 // Drawing the latest counts once leaves the same cells as drawing every
-// record's counts in turn: a count's text never gets shorter while it can
-// still show beside its label (below ten million it only grows, from there
-// on it fills the seven columns before the label), and a percentage never
-// shrinks.
+// record's counts in turn: a count's text never gets shorter, the label only
+// moves right with it, and a percentage never shrinks, so each drawing
+// covers every cell of the ones before it.
 void showStatusRows(Console& console, const ScanTotals& totals) {
     showCountRow(console, 10, totals.found1, totals.sizeInBytes);
     showCountRow(console, 13, totals.found2, totals.sizeInBytes);
     showCountRow(console, 16, totals.found3, totals.sizeInBytes);
     showItem(console, 7, 34, 7, "Total Users:");
-    showItem(console, 7, 46, 15, formatNumber(totals.totalUsers));
+    showItem(console, 7, 46, 15, totalText(totals));
 }
 
 void showCreatingMessages(Console& console) {

@@ -72,12 +72,15 @@ TEST(StatusScreen, CountRowsAndTotal) {
 }
 
 // What a frame shows must be what drawing after every record would have
-// left, also where a count's text gets shorter (at ten million).
+// left, also where a count grows past five digits and moves its label.
 TEST(StatusScreen, DrawingTheLatestCountsOnceLeavesWhatEveryRecordsRedrawLeaves) {
     struct Run {
         uint32_t first, last;
-        std::string shown;  // columns 36 to 42 of row 10 at the end
-    } runs[] = {{0, 1200, " 1200  "}, {9'999'000, 10'001'000, " 1.0001"}, {16'776'000, 16'777'216, " 1.6777"}};
+        std::string shown;  // row 10 from column 27 at the end
+    } runs[] = {{0, 1200, "# Found = 1200  % of Users: 0 "},
+                {99'000, 100'100, "# Found = 100100 % of Users: 0 "},
+                {9'999'000, 10'001'000, "# Found = 10001000 % of Users: 59 "},
+                {16'776'000, 16'777'216, "# Found = 16777216 % of Users: 99 "}};
     for (const Run& run : runs) {
         Console everyRecord, once;
         clearScreen(everyRecord);
@@ -94,7 +97,42 @@ TEST(StatusScreen, DrawingTheLatestCountsOnceLeavesWhatEveryRecordsRedrawLeaves)
         }
         showStatusRows(once, totals);
         EXPECT_TRUE(sameScreen(everyRecord, once)) << run.first;
-        EXPECT_EQ(textAt(once, 10, 36, 7), run.shown);
+        EXPECT_EQ(textAt(once, 10, 27, run.shown.size()), run.shown);
+    }
+}
+
+// Up to 99,999 every text keeps its columns; a larger count is shown whole
+// with one blank before the label, which moves right with the percentage.
+TEST(StatusScreen, LargeCountsAndTotalsAreShownWhole) {
+    struct Case {
+        uint64_t sizeInBytes;
+        uint32_t found;
+        std::string row10;  // from column 27
+        std::string row7;   // from column 34
+    } cases[] = {
+        {99'999ull * 256, 99'999, "# Found = 99999 % of Users: 100 ", "Total Users: 99999 "},
+        {99'999ull * 256 + 128, 99'999, "# Found = 99999 % of Users: 99 ", "Total Users: 99999.5 "},
+        {100'000ull * 256, 100'000, "# Found = 100000 % of Users: 100 ", "Total Users: 100000 "},
+        {1'000'000ull * 256, 300'000, "# Found = 300000 % of Users: 30 ", "Total Users: 1000000 "},
+        {4'000'000ull * 256, 1'200'000, "# Found = 1200000 % of Users: 30 ", "Total Users: 4000000 "},
+        {16'777'216ull * 256, 16'777'216, "# Found = 16777216 % of Users: 100 ", "Total Users: 16777216 "},
+        {16'777'216ull * 256 + 1, 1, "# Found = 1     % of Users: 0 ", "Total Users: 16777216.00390625 "},
+        {123'456ull * 256 + 192, 7, "# Found = 7     % of Users: 0 ", "Total Users: 123456.75 "},
+    };
+    for (const Case& c : cases) {
+        Console console;
+        clearScreen(console);
+        ScanTotals totals;
+        totals.sizeInBytes = c.sizeInBytes;
+        totals.totalUsers = float(double(c.sizeInBytes) / 256);
+        totals.found1 = c.found;
+        showStatusRows(console, totals);
+        EXPECT_EQ(textAt(console, 10, 27, c.row10.size() + 2), c.row10 + "  ") << c.found;
+        EXPECT_EQ(textAt(console, 7, 34, c.row7.size() + 2), c.row7 + "  ") << c.sizeInBytes;
+        int label = 27 + int(c.row10.find('%'));
+        EXPECT_EQ(colourAt(console, 10, 37), 15);  // the count
+        EXPECT_EQ(colourAt(console, 10, label), 13);
+        EXPECT_EQ(colourAt(console, 10, label + 12), 15);  // the percentage
     }
 }
 

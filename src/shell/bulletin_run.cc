@@ -23,6 +23,7 @@ void runBulletin(Console& console) {
     DirectoryLock lock;
     lockWorkingDirectory(lock);
     Config config = loadConfig();
+    checkConfigPaths(config);
     // Setup keeps the paths as typed, in CP437; the system names files in UTF-8.
     config.userFilePath = systemPath(config.userFilePath);
     config.plainBulletinPath = systemPath(config.plainBulletinPath);

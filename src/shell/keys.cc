@@ -179,3 +179,34 @@ void decodeTimeOut(KeyDecoder& d, std::vector<Key>& keys) {
     d.state = KeyDecoder::Ground;
     emit(keys, KeyCode::Escape);
 }
+
+void flushScript(ScriptDecoder& d, std::vector<Key>& keys) {
+    for (unsigned char held : d.held) keys.push_back(keyOfByte(held));
+    d.held.clear();
+    d.length = 0;
+}
+
+void decodeScriptByte(ScriptDecoder& d, uint8_t byte, std::vector<Key>& keys) {
+    if (!d.held.empty() && (byte & 0xC0) != 0x80) flushScript(d, keys);  // cut short: CP437 bytes
+    if (d.held.empty()) {
+        d.length = utf8LengthOf(byte);
+        if (d.length == 0) {
+            keys.push_back(keyOfByte(byte));
+            return;
+        }
+    }
+    d.held += static_cast<char>(byte);
+    if (d.held.size() < d.length) return;
+    int32_t c = decodeUtf8(d.held);
+    if (c < 0) {
+        flushScript(d, keys);
+        return;
+    }
+    d.held.clear();
+    d.length = 0;
+    int cp437 = unicodeToCp437(static_cast<char32_t>(c));
+    if (cp437 < 0)
+        emit(keys, KeyCode::Untypeable);
+    else
+        emit(keys, KeyCode::Character, static_cast<uint8_t>(cp437));
+}

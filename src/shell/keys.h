@@ -57,3 +57,19 @@ bool awaitsEscapeFollower(const KeyDecoder& decoder);
 
 // No byte followed the lone ESC in time: it was the Esc key.
 void decodeTimeOut(KeyDecoder& decoder, std::vector<Key>& keys);
+
+// Redirected input (a script): UTF-8 read as a terminal's typing is, a
+// character CP437 has giving its byte and one it lacks Untypeable; bytes
+// that do not form UTF-8 are CP437 characters of their own, so that a script
+// written in the PC character set reads as before. Each byte below 128 is
+// its own key (keyOfByte); the caller handles the line ends.
+struct ScriptDecoder {
+    std::string held;  // the bytes of a UTF-8 character begun so far
+    size_t length = 0;  // the bytes that character takes
+};
+
+void decodeScriptByte(ScriptDecoder& decoder, uint8_t byte, std::vector<Key>& keys);
+
+// A line end or the end of the input: a character begun but not finished
+// gives its bytes as CP437 characters.
+void flushScript(ScriptDecoder& decoder, std::vector<Key>& keys);

@@ -57,6 +57,8 @@ void bringOnScreen(LineEditor& e, Console& console, int position, int& row, int&
 
 }  // namespace
 
+bool fieldLineCannotCarry(uint8_t c) { return c == '"' || c == 26 || c == 10 || c == 13 || c == 0; }
+
 LineEditor startEditing(Console& console) {
     if (console.column > screenColumns) lineBreak(console);  // as the next character would
     LineEditor e;
@@ -70,7 +72,7 @@ LineEditor startEditing(Console& console) {
 KeyEffect applyKey(LineEditor& e, const Key& key) {
     switch (key.code) {
         case KeyCode::Character:
-            if (e.fieldLineText && (key.character == '"' || key.character == 26)) return KeyEffect::Refused;
+            if (e.fieldLineText && fieldLineCannotCarry(key.character)) return KeyEffect::Refused;
             return enter(e, key.character, 1);
         case KeyCode::Untypeable:
             return KeyEffect::Refused;
@@ -155,7 +157,15 @@ void drawLine(LineEditor& e, Console& console) {
     e.shownLength = length(e);
     e.changedFrom = length(e);
     int row, column;
-    bringOnScreen(e, console, e.position, row, column);
+    if (e.position > 0 && e.position == length(e) && (e.startColumn - 1 + e.position) % screenColumns == 0) {
+        // After a character in column 80 the cursor is in the pending-wrap
+        // column, as writing leaves it: the next character or a line break
+        // moves it on, nothing else does.
+        bringOnScreen(e, console, e.position - 1, row, column);
+        column = screenColumns + 1;
+    } else {
+        bringOnScreen(e, console, e.position, row, column);
+    }
     console.row = std::max(row, 1);
     console.column = column;
 }

@@ -146,15 +146,15 @@ TEST(LineEditor, TheLineHoldsAtMost255Characters) {
     EXPECT_EQ(t.line.size(), 248u);
 }
 
-TEST(LineEditor, DoubleQuoteAndByte26RefusedForAFieldLineText) {
+TEST(LineEditor, WhatAFieldLineCannotCarryIsRefusedForAFieldLineText) {
+    // A double quote, byte 26, the bytes 10 and 13 (typed as ◙ and ♪) and byte 0.
     LineEditor e;
     e.fieldLineText = true;
-    std::vector<KeyEffect> effects = apply(e, {"a\"b\x1a" "c"});
-    EXPECT_EQ(effects[1], KeyEffect::Refused);
-    EXPECT_EQ(effects[3], KeyEffect::Refused);
-    EXPECT_EQ(e.line, "abc");
+    std::vector<KeyEffect> effects = apply(e, {std::string("a\"b\x1a" "c\nd\re\0f", 11)});
+    for (int refused : {1, 3, 5, 7, 9}) EXPECT_EQ(effects[refused], KeyEffect::Refused) << refused;
+    EXPECT_EQ(e.line, "abcdef");
     LineEditor other;
-    EXPECT_FALSE(anyRefused(apply(other, {"a\"b\x1a"})));  // any other line takes both
+    EXPECT_FALSE(anyRefused(apply(other, {std::string("a\"b\x1a\n\r\0", 7)})));  // any other line takes them
 }
 
 // --- Drawing on the console
@@ -245,12 +245,35 @@ TEST(LineEditor, ALineBelowRow24ScrollsTheScrollingArea) {
     EXPECT_EQ(rowText(r.console, 1, 1, 4), "row2");  // nothing scrolls back
 }
 
-TEST(LineEditor, ACursorAfterColumn80OnRow24ScrollsToStayOnScreen) {
+// A line that ends in column 80 leaves the cursor in the pending-wrap column:
+// nothing scrolls until a further character comes.
+TEST(LineEditor, ALineEndingInColumn80LeavesTheCursorInThePendingWrapColumn) {
     Reading r = readingAt(24, 1);
     type(r, {std::string(80, 'x')});
+    EXPECT_EQ(rowText(r.console, 24), std::string(80, 'x'));
+    EXPECT_EQ(rowText(r.console, 1, 1, 4), "row1");
+    EXPECT_EQ(r.console.row, 24);
+    EXPECT_EQ(r.console.column, 81);
+    lineBreak(r.console);  // as a refused number's line break: one row on
     EXPECT_EQ(rowText(r.console, 23), std::string(80, 'x'));
     EXPECT_EQ(r.console.row, 24);
     EXPECT_EQ(r.console.column, 1);
+
+    Reading more = readingAt(7, 19);
+    type(more, {std::string(62, 'x')});
+    EXPECT_EQ(more.console.row, 7);
+    EXPECT_EQ(more.console.column, 81);
+    type(more, {"y"});  // the next character wraps
+    EXPECT_EQ(rowText(more.console, 8, 1, 2), "yo");
+    EXPECT_EQ(more.console.row, 8);
+    EXPECT_EQ(more.console.column, 2);
+    type(more, {Backspace});  // and back: the cursor waits after column 80 again
+    EXPECT_EQ(rowText(more.console, 8, 1, 2), " o");
+    EXPECT_EQ(more.console.row, 7);
+    EXPECT_EQ(more.console.column, 81);
+    type(more, {Left});  // inside the line it stands on a character
+    EXPECT_EQ(more.console.row, 7);
+    EXPECT_EQ(more.console.column, 80);
 }
 
 TEST(LineEditor, APendingWrapStartsTheLineOnTheNextRow) {

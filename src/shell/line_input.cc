@@ -6,6 +6,7 @@
 #include "shell/line_editor.h"
 #include "shell/run_failure.h"
 #include "shell/terminal.h"
+#include "text/cp437.h"
 #include "text/parse_number.h"
 
 namespace {
@@ -33,22 +34,54 @@ struct LineInputMode {
     LineInputMode& operator=(const LineInputMode&) = delete;
 };
 
-// The keys of one byte of redirected input: each byte is a typed character,
-// CR, LF and CR LF end the line.
-void decodeRedirectedByte(uint8_t byte, std::vector<Key>& keys) {
+// The keys of one byte of redirected input: UTF-8 or CP437 characters as
+// the script decoder reads them, and CR, LF and CR LF ending the line.
+void decodeRedirectedByte(ScriptDecoder& decoder, uint8_t byte, std::vector<Key>& keys) {
     bool afterCarriageReturn = lineEndedWithCarriageReturn;
     lineEndedWithCarriageReturn = false;
-    if (byte == '\n') {
-        if (!afterCarriageReturn) keys.push_back(Key{KeyCode::Enter, 0});
-    } else if (byte == '\r') {
-        lineEndedWithCarriageReturn = true;
-        keys.push_back(Key{KeyCode::Enter, 0});
+    if (byte == '\n' || byte == '\r') {
+        flushScript(decoder, keys);
+        lineEndedWithCarriageReturn = byte == '\r';
+        if (byte == '\r' || !afterCarriageReturn) keys.push_back(Key{KeyCode::Enter, 0});
     } else {
-        keys.push_back(keyOfByte(byte));
+        decodeScriptByte(decoder, byte, keys);
     }
 }
 
-std::string readEditedLine(Console& console, const LineRequest& request) {
+// Why a key was not taken, for the cause of a refused script line.
+std::string refusalOf(const Key& key, const LineEditor& editor) {
+    if (key.code == KeyCode::Untypeable) return "holds a character that the PC character set lacks";
+    if (key.code == KeyCode::Character && editor.fieldLineText && fieldLineCannotCarry(key.character)) {
+        uint8_t c = key.character;
+        std::string what;
+        if (c == '"') {
+            what = "a double quote";
+        } else if (c == 0) {
+            what = "a NUL byte";
+        } else {
+            if (c == 26) what = "a Ctrl+Z";
+            else appendUtf8(what, cp437ToUnicode(c));  // ◙ or ♪
+            what += " (byte " + std::to_string(c) + ")";
+        }
+        return "holds " + what + ", which kudomat.cfg cannot carry";
+    }
+    return "is longer than " + std::to_string(longestLine) + " characters";
+}
+
+struct EditedLine {
+    std::string line;   // CP437, as edited
+    std::string given;  // from redirected input: the line's bytes as the script gave them
+};
+
+// A script line is named in full up to this many bytes, a longer one cut.
+constexpr size_t longestGiven = 300;
+
+std::string causeFor(const LineRequest& request, const std::string& given, const std::string& refusal) {
+    std::string shown = given.size() > longestGiven ? given.substr(0, longestGiven) + "..." : given;
+    return std::string(request.answerName) + ", \"" + scriptTextToUtf8(shown) + "\", " + refusal;
+}
+
+EditedLine readEditedLine(Console& console, const LineRequest& request) {
     LineInputMode mode(console);
     Terminal* terminal = console.terminal;
     bool fromTerminal = terminal && terminal->inputIsTerminal;
@@ -56,6 +89,9 @@ std::string readEditedLine(Console& console, const LineRequest& request) {
     editor.fieldLineText = request.fieldLineText;
     drawLine(editor, console);
     KeyDecoder decoder;
+    ScriptDecoder scriptDecoder;
+    std::string given;
+    std::string refusal;  // a script's line once a key of it was not taken
     std::vector<Key> keys;
     for (;;) {
         console.cursorVisible = true;
@@ -65,20 +101,29 @@ std::string readEditedLine(Console& console, const LineRequest& request) {
         int byte = terminal ? readInputByte(*terminal, timeoutMs) : -2;
         if (byte == -2) {
             lineEndedWithCarriageReturn = false;
+            if (!refusal.empty()) fail(causeFor(request, given, refusal));
             fail("Input ended before " + std::string(request.awaited));
         }
         keys.clear();
-        if (byte == -1)
+        if (byte == -1) {
             decodeTimeOut(decoder, keys);
-        else if (fromTerminal)
+        } else if (fromTerminal) {
             decodeByte(decoder, static_cast<uint8_t>(byte), keys);
-        else
-            decodeRedirectedByte(static_cast<uint8_t>(byte), keys);
+        } else {
+            decodeRedirectedByte(scriptDecoder, static_cast<uint8_t>(byte), keys);
+            if (byte != '\r' && byte != '\n' && given.size() <= longestGiven) given += static_cast<char>(byte);
+        }
         for (const Key& key : keys) {
+            // The rest of a refused script line is only read, to be named whole.
+            if (!refusal.empty()) {
+                if (key.code == KeyCode::Enter) fail(causeFor(request, given, refusal));
+                if (key.code != KeyCode::Break) continue;
+            }
             switch (applyKey(editor, key)) {
                 case KeyEffect::Edited:
                     break;
                 case KeyEffect::Refused:
+                    if (!fromTerminal) refusal = refusalOf(key, editor);
                     if (terminal) ringBell(*terminal);
                     break;
                 case KeyEffect::Break:
@@ -86,7 +131,7 @@ std::string readEditedLine(Console& console, const LineRequest& request) {
                     throw KeyboardBreak{};
                 case KeyEffect::Finished:
                     drawLine(editor, console);
-                    return editor.line;
+                    return EditedLine{editor.line, given};
             }
         }
         drawLine(editor, console);
@@ -96,7 +141,7 @@ std::string readEditedLine(Console& console, const LineRequest& request) {
 }  // namespace
 
 std::string readLine(Console& console, const LineRequest& request) {
-    return readEditedLine(console, request);
+    return readEditedLine(console, request).line;
 }
 
 int16_t readInteger(Console& console, const LineRequest& request) {
@@ -104,8 +149,11 @@ int16_t readInteger(Console& console, const LineRequest& request) {
         // The mark is written character by character: it may wrap, it is never moved.
         writeCharacter(console, '?');
         writeCharacter(console, ' ');
-        ParsedNumber number = parseNumber(readEditedLine(console, request));
+        EditedLine answer = readEditedLine(console, request);
+        ParsedNumber number = parseNumber(answer.line);
         if (number.outcome == ParsedNumber::Ok && number.restIsBlank) return number.value;
+        bool fromTerminal = console.terminal && console.terminal->inputIsTerminal;
+        if (!fromTerminal) fail(causeFor(request, answer.given, numberFault(number)));
         if (number.outcome != ParsedNumber::Ok) {
             lineBreak(console);
             printText(console, number.outcome == ParsedNumber::Overflow ? "Overflow" : "Type mismatch");

@@ -97,15 +97,76 @@ TEST(LineInput, EchoesAtTheCursorAndLeavesItWhereEnterWasPressed) {
     EXPECT_FALSE(p.console.cursorVisible);
 }
 
-TEST(LineInput, DoubleQuoteRefusedWhenAsked) {
-    PipedConsole p("a\"b\na\"b\n", false);
-    EXPECT_EQ(readLine(p.console, LineRequest{true}), "ab");
-    EXPECT_EQ(readLine(p.console), "a\"b");
+TEST(LineInput, WhatAFieldLineCannotCarryIsRefusedWhenAsked) {
+    // Typed: a double quote, Ctrl+Z, the glyphs of bytes 10 and 13 (◙ ♪) are not taken.
+    PipedConsole p("a\"b\x1a" "c\xe2\x97\x99" "d\xe2\x99\xaa\ra\"b\x1a\xe2\x97\x99\r", true);
+    EXPECT_EQ(readLine(p.console, LineRequest{true}), "abcd");
+    EXPECT_EQ(readLine(p.console), "a\"b\x1a\n");
 }
 
 TEST(LineInput, TheLineStopsAt255Characters) {
-    PipedConsole p(std::string(300, 'x') + "\x0b" "y\n", false);
+    PipedConsole p(std::string(300, 'x') + "\x0b" "y\r", true);
     EXPECT_EQ(readLine(p.console), "y" + std::string(254, 'x'));
+}
+
+TEST(LineInput, RedirectedUtf8IsReadAsTypedAndOtherBytesStayCp437) {
+    PipedConsole p("caf\xc3\xa9\n"            // é is 130, as typed
+                   "\xe2\x95\x94\xe2\x95\x90\n"  // box drawing: 201, 205
+                   "caf\x82\n"                // a CP437 byte that is not UTF-8
+                   "\xc3\n"                    // a character cut short by the line end
+                   "\xc3" "A\xe0\x80\x80\n",  // cut short by a letter; an overlong form
+                   false);
+    EXPECT_EQ(readLine(p.console), "caf\x82");
+    EXPECT_EQ(readLine(p.console), "\xc9\xcd");
+    EXPECT_EQ(readLine(p.console), "caf\x82");
+    EXPECT_EQ(readLine(p.console), "\xc3");
+    EXPECT_EQ(readLine(p.console), "\xc3" "A\xe0\x80\x80");
+}
+
+// A script cannot hear the bell: a line a terminal would refuse a key of, or
+// ask again, fails, naming the answer and the line as the script gave it.
+TEST(LineInput, RedirectedLinesThatWouldBeRefusedFail) {
+    struct Case {
+        std::string script;
+        bool number;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"caf\xe2\x82\xac!\n", false, "Q3, \"caf\xe2\x82\xac!\", holds a character that the PC character set lacks"},
+        {"say \"hi\"\n", false, "Q3, \"say \"hi\"\", holds a double quote, which kudomat.cfg cannot carry"},
+        {"a\x1a" "b\n", false, "Q3, \"a\xe2\x86\x92" "b\", holds a Ctrl+Z (byte 26), which kudomat.cfg cannot carry"},
+        {"a\xe2\x97\x99\n", false, "Q3, \"a\xe2\x97\x99\", holds \xe2\x97\x99 (byte 10), which kudomat.cfg cannot carry"},
+        {"a\xe2\x99\xaa\n", false, "Q3, \"a\xe2\x99\xaa\", holds \xe2\x99\xaa (byte 13), which kudomat.cfg cannot carry"},
+        {std::string(256, 'x') + "\r\n", false, nullptr},
+        {std::string(5000, 'y') + "\n", false,
+         nullptr},  // named by its first 300 bytes
+        {"12abc\n", true, "Q3, \"12abc\", is not a whole number"},
+        {"5,6\n", true, "Q3, \"5,6\", is not a whole number"},
+        {"40000\n", true, "Q3, \"40000\", is out of range (-32768 to 32767)"},
+        {"2.5%\n", true, "Q3, \"2.5%\", is not a whole number"},
+        {"40000%\n", true, "Q3, \"40000%\", is out of range (-32768 to 32767)"},
+    };
+    for (const Case& c : cases) {
+        PipedConsole p(c.script + "ok\n", false);
+        LineRequest request{!c.number, "the answer to question 3", "Q3"};
+        std::string cause = "no failure";
+        try {
+            if (c.number)
+                readInteger(p.console, request);
+            else
+                readLine(p.console, request);
+        } catch (const RunFailure& failure) {
+            cause = failure.cause;
+        }
+        std::string expected = c.cause                 ? c.cause
+                               : c.script[0] == 'x' ? "Q3, \"" + std::string(256, 'x') + "\", is longer than 255 characters"
+                                                    : "Q3, \"" + std::string(300, 'y') + "...\", is longer than 255 characters";
+        EXPECT_EQ(cause, expected);
+    }
+    // Input that ends after the refusal still names the refusal.
+    PipedConsole p("a\"b", false);
+    EXPECT_EQ(failureOf(p, LineRequest{true, "the answer to question 3", "Q3"}),
+              "Q3, \"a\"b\", holds a double quote, which kudomat.cfg cannot carry");
 }
 
 TEST(LineInput, InputEndingNamesWhatItWasAwaited) {
@@ -134,7 +195,7 @@ TEST(LineInput, IntegerAnswersAcceptedAndRefused) {
         {"1E6", 0, "Overflow"},          {"1.5%", 0, "Type mismatch"},
     };
     for (const Case& c : cases) {
-        PipedConsole p(std::string(c.typed) + "\n99\n", false);
+        PipedConsole p(std::string(c.typed) + "\r99\r", true);
         locate(p.console, 7, 17);
         int16_t value = readInteger(p.console);
         std::string typed = std::string(16, ' ') + "? " + c.typed;
@@ -151,7 +212,7 @@ TEST(LineInput, IntegerAnswersAcceptedAndRefused) {
 }
 
 TEST(LineInput, IntegerAskedAgainBelowTheRefusal) {
-    PipedConsole p("12abc\n32768\n5\n", false);
+    PipedConsole p("12abc\r32768\r5\r", true);
     locate(p.console, 7, 17);
     EXPECT_EQ(readInteger(p.console), 5);
     EXPECT_EQ(rowText(p.console, 7), std::string(16, ' ') + "? 12abc");
@@ -164,10 +225,20 @@ TEST(LineInput, IntegerAskedAgainBelowTheRefusal) {
     EXPECT_EQ(p.console.column, 4);
 }
 
+TEST(LineInput, AnIntegerAnswerEndingInColumn80IsAskedAgainOnTheNextRows) {
+    PipedConsole p(std::string(62, '9') + "\r7\r", true);
+    locate(p.console, 7, 17);
+    EXPECT_EQ(readInteger(p.console), 7);
+    EXPECT_EQ(rowText(p.console, 7), std::string(16, ' ') + "? " + std::string(62, '9'));
+    EXPECT_EQ(rowText(p.console, 8), "Overflow");
+    EXPECT_EQ(rowText(p.console, 9), "Redo from start");
+    EXPECT_EQ(rowText(p.console, 10), "? 7");
+}
+
 TEST(LineInput, IntegerRefusalsScrollTheQuestionAway) {
     std::string answers;
-    for (int i = 0; i < 12; ++i) answers += "x\n";
-    PipedConsole p(answers + "3\n", false);
+    for (int i = 0; i < 12; ++i) answers += "x\r";
+    PipedConsole p(answers + "3\r", true);
     locate(p.console, 2, 1);
     printText(p.console, "question");
     locate(p.console, 7, 17);

@@ -308,13 +308,24 @@ void setLineInput(Terminal& terminal, bool on) {
 
 int readInputByte(Terminal& terminal, int timeoutMs) {
     for (;;) {
-        checkKeyboardBreak();
+        // The signals whose flags are looked at here are held back from the
+        // look to the wait, so that one coming just before the wait (a stop
+        // while the last frame went out) still ends it.
+        sigset_t held, previous;
+        sigemptyset(&held);
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH}) sigaddset(&held, signalNumber);
+        sigprocmask(SIG_BLOCK, &held, &previous);
+        bool ending = breakRequested || endSignal;
+        // Resumed after Ctrl+Z, or resized: the screen is drawn anew while we wait.
+        if (!ending && redrawRequested && lastShown && terminal.outputIsTerminal) sendFrame(terminal, *lastShown);
         pollfd p{terminal.inputFd, POLLIN, 0};
-        int ready = poll(&p, 1, timeoutMs);
+        timespec wait{timeoutMs / 1000, long(timeoutMs % 1000) * 1'000'000};
+        int ready = ending ? -1 : ppoll(&p, 1, timeoutMs < 0 ? nullptr : &wait, &previous);
+        int pollError = ending ? EINTR : errno;
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        checkKeyboardBreak();
         if (ready < 0) {
-            if (errno != EINTR) return -2;
-            // Resumed after Ctrl+Z, or resized: the screen is drawn anew while we wait.
-            if (redrawRequested && lastShown && terminal.outputIsTerminal) sendFrame(terminal, *lastShown);
+            if (pollError != EINTR) return -2;
             continue;
         }
         if (ready == 0) return -1;

@@ -99,4 +99,41 @@ std::string utf8ToCp437(std::string_view text) {
     return out;
 }
 
+size_t utf8LengthOf(uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+int32_t decodeUtf8(std::string_view bytes) {
+    size_t length = bytes.size();
+    if (length < 2 || utf8LengthOf(static_cast<uint8_t>(bytes[0])) != length) return -1;
+    static const char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    char32_t c = static_cast<uint8_t>(bytes[0]) & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        uint8_t next = static_cast<uint8_t>(bytes[k]);
+        if ((next & 0xC0) != 0x80) return -1;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
+    return static_cast<int32_t>(c);
+}
+
+std::string scriptTextToUtf8(std::string_view bytes) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        uint8_t lead = static_cast<uint8_t>(bytes[i]);
+        size_t length = utf8LengthOf(lead);
+        if (length > 0 && i + length <= bytes.size() && decodeUtf8(bytes.substr(i, length)) >= 0) {
+            out.append(bytes.substr(i, length));
+            i += length;
+            continue;
+        }
+        appendUtf8(out, cp437ToUnicode(lead));
+        ++i;
+    }
+    return out;
+}
+
 std::string systemPath(std::string_view cp437Path) { return cp437ToUtf8(cp437Path); }

@@ -20,6 +20,19 @@ std::string cp437ToUtf8(std::string_view text);
 // that CP437 lacks, or a byte that is not UTF-8, becomes "?".
 std::string utf8ToCp437(std::string_view text);
 
+// The bytes a UTF-8 character takes when it starts with this byte (2 to 4),
+// or 0 when no multi-byte character starts with it.
+size_t utf8LengthOf(uint8_t lead);
+
+// The character of a multi-byte UTF-8 sequence of that length, or -1 when the
+// sequence is not well-formed UTF-8 (overlong, a surrogate, beyond U+10FFFF,
+// or not lead and continuations).
+int32_t decodeUtf8(std::string_view bytes);
+
+// What a script gave, as UTF-8 for a message: its UTF-8 characters as they
+// are, every other byte (a CP437 character, a control byte) by its CP437 glyph.
+std::string scriptTextToUtf8(std::string_view bytes);
+
 // The name the system knows a file by, for a path held in CP437 (as setup
 // stores what was typed on a UTF-8 terminal).
 std::string systemPath(std::string_view cp437Path);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shell/run_failure.h"
+#include "text/cp437.h"
 #include "text/parse_number.h"
 #include "text/system_file.h"
 
@@ -34,12 +35,26 @@ int peekByte(FieldLineReader& reader) {
     unsigned char byte = static_cast<unsigned char>(reader.block[reader.position]);
     if (byte == endOfData) {
         reader.dataEnded = true;
+        reader.endMarkFound = true;
         return noByte;
     }
     return byte;
 }
 
-void takeByte(FieldLineReader& reader) { ++reader.position; }
+// Takes the byte that peekByte has just shown, keeping count of the lines.
+void takeByte(FieldLineReader& reader) {
+    unsigned char byte = static_cast<unsigned char>(reader.block[reader.position++]);
+    FieldLinePlace& place = reader.place;
+    if (byte == '\r') {
+        ++place.lineEnds;
+        place.sawCarriageReturn = true;
+    } else if (byte == '\n' && !place.afterCarriageReturn) {
+        ++place.lineEnds;
+        if (place.firstLoneLineFeed == 0) place.firstLoneLineFeed = place.lineEnds;
+    }
+    place.midLine = byte != '\r' && byte != '\n';
+    place.afterCarriageReturn = byte == '\r';
+}
 
 void skipSpaces(FieldLineReader& reader) {
     while (peekByte(reader) == ' ') takeByte(reader);
@@ -95,6 +110,16 @@ std::string readBareText(FieldLineReader& reader) {
     return text.substr(first, last + 1 - first);
 }
 
+// A number field as a cause shows it: without its outer blanks, and a very
+// long one cut.
+std::string shownField(std::string field) {
+    size_t first = field.find_first_not_of(' ');
+    field = first == std::string::npos ? std::string() : field.substr(first, field.find_last_not_of(' ') + 1 - first);
+    constexpr size_t longest = 40;
+    if (field.size() > longest) field = field.substr(0, longest - 3) + "...";
+    return cp437ToUtf8(field);
+}
+
 }  // namespace
 
 FieldLineReader::FieldLineReader(FieldLineReader&& other) noexcept
@@ -104,6 +129,8 @@ FieldLineReader::FieldLineReader(FieldLineReader&& other) noexcept
       position(other.position),
       count(other.count),
       dataEnded(other.dataEnded),
+      endMarkFound(other.endMarkFound),
+      place(other.place),
       identity(other.identity) {}
 
 FieldLineReader& FieldLineReader::operator=(FieldLineReader&& other) noexcept {
@@ -118,6 +145,8 @@ FieldLineReader& FieldLineReader::operator=(FieldLineReader&& other) noexcept {
         position = other.position;
         count = other.count;
         dataEnded = other.dataEnded;
+        endMarkFound = other.endMarkFound;
+        place = other.place;
         identity = other.identity;
     }
     return *this;
@@ -149,6 +178,8 @@ void openForReading(FieldLineReader& reader, const std::string& path) {
     reader.position = 0;
     reader.count = 0;
     reader.dataEnded = false;
+    reader.endMarkFound = false;
+    reader.place = FieldLinePlace{};
     reader.identity = identityOf(status);
     noteFileOpened(reader.identity);
 }
@@ -161,6 +192,7 @@ std::string readText(FieldLineReader& reader) {
 
 int16_t readIntegerField(FieldLineReader& reader) {
     skipSpacesBeforeField(reader);
+    int line = currentLine(reader);
     std::string field;
     bool afterLineFeed = false;  // a CR right after an LF is dropped and the field goes on
     for (int byte; (byte = peekByte(reader)) != noByte;) {
@@ -185,11 +217,22 @@ int16_t readIntegerField(FieldLineReader& reader) {
         else if (byte != '\0' && byte != '\r') field += static_cast<char>(byte);
     }
     ParsedNumber number = parseNumber(field);
-    if (number.outcome != ParsedNumber::Ok) fail("Number out of range in " + reader.path);
+    if (number.outcome != ParsedNumber::Ok)
+        fail("Line " + std::to_string(line) + " of " + reader.path + ": " + shownField(field) + " " +
+             numberFault(number));
     return number.value;
 }
 
 bool atEnd(FieldLineReader& reader) { return peekByte(reader) == noByte; }
+
+bool fieldLeft(FieldLineReader& reader) {
+    skipSpaces(reader);
+    return peekByte(reader) != noByte;
+}
+
+int currentLine(const FieldLineReader& reader) { return reader.place.lineEnds + 1; }
+
+int linesRead(const FieldLineReader& reader) { return reader.place.lineEnds + (reader.place.midLine ? 1 : 0); }
 
 void close(FieldLineReader& reader) {
     if (reader.fd < 0) return;

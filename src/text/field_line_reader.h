@@ -9,6 +9,15 @@
 
 #include "text/open_file_registry.h"
 
+// Where reading stands in the file's lines, for causes that name a line.
+struct FieldLinePlace {
+    int lineEnds = 0;                 // CR, CR LF and lone LF taken so far
+    bool midLine = false;             // a byte of a line taken since the last line end
+    bool afterCarriageReturn = false;  // the last byte taken was a CR
+    bool sawCarriageReturn = false;
+    int firstLoneLineFeed = 0;        // the line that the first LF without a CR ended; 0: none
+};
+
 struct FieldLineReader {
     int fd = -1;
     std::string path;
@@ -16,6 +25,8 @@ struct FieldLineReader {
     size_t position = 0;            // next byte in block
     size_t count = 0;               // bytes in block
     bool dataEnded = false;         // end of file or a byte 26 reached: nothing more is read
+    bool endMarkFound = false;      // the data ended at a byte 26
+    FieldLinePlace place;
     FileIdentity identity;
 
     FieldLineReader() = default;
@@ -34,8 +45,19 @@ void openForReading(FieldLineReader& reader, const std::string& path);
 std::string readText(FieldLineReader& reader);
 
 // The next field as a whole number: 0 when it holds no number, anything
-// after the number ignored; out of range or a misused type mark fails.
+// after the number ignored; out of range or a misused type mark fails with a
+// cause that names the line and the number as found.
 int16_t readIntegerField(FieldLineReader& reader);
+
+// Skips the spaces before the next field: false when the data ends first,
+// where readText and readIntegerField would fail.
+bool fieldLeft(FieldLineReader& reader);
+
+// The line the next byte stands on, from 1.
+int currentLine(const FieldLineReader& reader);
+
+// The lines read so far, the one being read included.
+int linesRead(const FieldLineReader& reader);
 
 // True when no byte is left before the end of the file or a byte 26.
 bool atEnd(FieldLineReader& reader);

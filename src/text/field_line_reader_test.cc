@@ -160,12 +160,27 @@ TEST_F(FieldLineReaderTest, WholeNumberFields) {
     for (const IntegersCase& c : cases) EXPECT_EQ(integersOf(c.bytes), c.values) << testing::PrintToString(c.bytes);
 }
 
-TEST_F(FieldLineReaderTest, NumbersOutOfRangeOrMismatchedFail) {
-    for (const char* bytes : {"32768\r\n", "-32769\r\n", "40000%\r\n", "1.5%\r\n", "1E6\r\n", "&H10000\r\n"}) {
-        putFileBytes(path, bytes);
+TEST_F(FieldLineReaderTest, NumbersOutOfRangeOrMismatchedFailNamingTheLineAndTheNumber) {
+    struct Case {
+        std::string bytes;
+        int fieldsBefore;
+        std::string cause;  // after "Line "
+    } cases[] = {
+        {"32768\r\n", 0, "1 of " + path + ": 32768 is out of range (-32768 to 32767)"},
+        {"-32769\r\n", 0, "1 of " + path + ": -32769 is out of range (-32768 to 32767)"},
+        {"40000%\r\n", 0, "1 of " + path + ": 40000% is out of range (-32768 to 32767)"},
+        {"1.5%\r\n", 0, "1 of " + path + ": 1.5% is not a whole number"},
+        {"1E6\r\n", 0, "1 of " + path + ": 1E6 is out of range (-32768 to 32767)"},
+        {"&H10000\r\n", 0, "1 of " + path + ": &H10000 is out of range (-32768 to 32767)"},
+        {"1\r\n2\n3\r  2.5%  \r\n", 2, "4 of " + path + ": 2.5% is not a whole number"},  // CR LF, LF, CR end lines
+        {std::string(100, '9') + "\r\n", 0, "1 of " + path + ": " + std::string(37, '9') + "... is out of range (-32768 to 32767)"},
+    };
+    for (const Case& c : cases) {
+        putFileBytes(path, c.bytes);
         FieldLineReader reader;
         openForReading(reader, path);
-        EXPECT_EQ(failureCause([&] { readIntegerField(reader); }), "Number out of range in " + path) << bytes;
+        for (int i = 0; i < c.fieldsBefore; ++i) readIntegerField(reader);
+        EXPECT_EQ(failureCause([&] { readIntegerField(reader); }), "Line " + c.cause) << c.bytes;
         close(reader);
     }
 }

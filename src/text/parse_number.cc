@@ -168,20 +168,28 @@ ParsedNumber parseNumber(std::string_view text) {
     }
 
     bool tooBig = false;
+    bool writtenWhole = !hasPoint && !hasExponent;
     uint32_t magnitude = roundedMagnitude(digits, exponent - fractionDigits, tooBig);
     char mark = takeTypeMark(s);
     bool restIsBlank = onlyBlanksLeft(s);
 
     // Plain digits the mark can check exactly (only these pass "%" and "&").
-    bool plainDigits = !hasPoint && !hasExponent;
-    if (mark == '%' && (!plainDigits || tooBig || magnitude > (negative ? 32768u : 32767u)))
-        return outcomeOf(ParsedNumber::TypeMismatch, 0, restIsBlank);
+    ParsedNumber::Outcome outcome = tooBig ? ParsedNumber::Overflow : ParsedNumber::Ok;
+    if (mark == '%' && (!writtenWhole || tooBig || magnitude > (negative ? 32768u : 32767u)))
+        outcome = ParsedNumber::TypeMismatch;
     if (mark == '&') {
         bool beyond32Bits = digits.size() > 10 ||
                             std::stoull(digits.empty() ? "0" : digits) > (negative ? 2147483648ull : 2147483647ull);
-        if (!plainDigits || beyond32Bits) return outcomeOf(ParsedNumber::TypeMismatch, 0, restIsBlank);
+        if (!writtenWhole || beyond32Bits) outcome = ParsedNumber::TypeMismatch;
     }
-    if (tooBig) return outcomeOf(ParsedNumber::Overflow, 0, restIsBlank);
-    int32_t value = static_cast<int32_t>(magnitude);
-    return outcomeOf(ParsedNumber::Ok, negative ? -value : value, restIsBlank);
+    int32_t value = outcome == ParsedNumber::Ok ? static_cast<int32_t>(magnitude) : 0;
+    ParsedNumber parsed = outcomeOf(outcome, negative ? -value : value, restIsBlank);
+    parsed.writtenWhole = writtenWhole;
+    return parsed;
+}
+
+std::string numberFault(const ParsedNumber& number) {
+    bool outOfRange = number.outcome == ParsedNumber::Overflow ||
+                      (number.outcome == ParsedNumber::TypeMismatch && number.writtenWhole);
+    return outOfRange ? "is out of range (-32768 to 32767)" : "is not a whole number";
 }

@@ -44,6 +44,39 @@ void levelOutOfRange(const ScratchDir& board) {
     goodBoard(board, config);
 }
 
+void levelWithAFraction(const ScratchDir& board) {
+    BoardConfig config;
+    config.level1 = "2.5%";
+    goodBoard(board, config);
+}
+
+// kudomat.cfg as a Linux editor saves it: every CR LF turned into LF.
+void linesEndingInLineFeeds(const ScratchDir& board) {
+    goodBoard(board);
+    std::string config = configBytes({}), lines;
+    for (char c : config)
+        if (c != '\r') lines += c;
+    writeFile(board.file("kudomat.cfg"), lines);
+}
+
+void noUserFilePath(const ScratchDir& board) {
+    BoardConfig config;
+    config.userFilePath = "";
+    goodBoard(board, config);
+}
+
+void noPlainBulletinPath(const ScratchDir& board) {
+    BoardConfig config;
+    config.plainBulletinPath = "";
+    goodBoard(board, config);
+}
+
+void noAnsiBulletinPath(const ScratchDir& board) {
+    BoardConfig config;
+    config.ansiBulletinPath = "";
+    goodBoard(board, config);
+}
+
 void noUserFile(const ScratchDir& board) {
     BoardConfig config;
     config.userFilePath = "NOUSERS.DAT";
@@ -90,8 +123,17 @@ struct Case {
 
 const Case cases[] = {
     {"no configuration", noConfig, "Cannot open kudomat.cfg for reading: No such file or directory", false, {}},
-    {"nine lines", nineLines, "No value left in kudomat.cfg", false, {}},
-    {"level 40000", levelOutOfRange, "Number out of range in kudomat.cfg", false, {}},
+    {"nine lines", nineLines, "kudomat.cfg ends after line 9; it needs 10 lines", false, {}},
+    {"level 40000", levelOutOfRange, "Line 8 of kudomat.cfg: 40000 is out of range (-32768 to 32767)", false, {}},
+    {"level 2.5%", levelWithAFraction, "Line 8 of kudomat.cfg: 2.5% is not a whole number", false, {}},
+    {"lines ending in LF", linesEndingInLineFeeds,
+     "kudomat.cfg's lines end with LF alone; they must end with CR LF (kudomatic setup writes them so)", false, {}},
+    {"no user file path", noUserFilePath,
+     "The user file's path, line 3 of kudomat.cfg, is empty", false, {}},
+    {"no MONO bulletin path", noPlainBulletinPath,
+     "The MONO bulletin's path, line 4 of kudomat.cfg, is empty", false, {}},
+    {"no ANSI bulletin path", noAnsiBulletinPath,
+     "The ANSI bulletin's path, line 5 of kudomat.cfg, is empty", false, {}},
     {"missing user file", noUserFile, "Cannot open user file NOUSERS.DAT: No such file or directory", false, {}},
     {"user file is a FIFO", userFileIsAFifo, "Cannot open user file FIFO: Not a regular file", false, {}},
     {"more than 2^24 records", userFileTooLarge, "User file too large: USERS.DAT", false, {}},
@@ -111,7 +153,8 @@ std::string linesOf(const std::vector<std::string>& lines) {
 
 void expectErrorScreen(ProgramRun& run, const std::string& cause) {
     int column = cause.size() <= 63 ? 18 : 1;
-    ASSERT_TRUE(waitForText(run, 15, column, cause)) << screenText(run.screen);
+    ASSERT_TRUE(waitForText(run, 15, column, cause.substr(0, 81 - column))) << screenText(run.screen);
+    if (cause.size() > 80) EXPECT_TRUE(hasText(run.screen, 16, 1, cause.substr(80))) << screenText(run.screen);
     EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."));
     EXPECT_EQ(pcColorOf(foregroundOf(run.screen, 15, column)), 7);
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);

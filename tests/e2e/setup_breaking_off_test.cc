@@ -76,7 +76,7 @@ TEST(SetupBreakingOff, InputEndingBeforeTheLastAnswerLeavesTheOldFile) {
         {"a\nb\nc\n", 4},
         {"a\nb\nc\nd", 4},  // a line without its end is not an answer
         {"a\nb\nc\nd\ne\nf\ng\n1\n2\n", 10},
-        {"a\nb\nc\nd\ne\nf\ng\nx\nx\n", 8},  // refused numbers are asked again, to the end
+        {"a\nb\nc\nd\ne\nf\ng\n1\n", 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("script '" + c.script + "'");

@@ -223,6 +223,63 @@ TEST(SetupQuestionnaire, EnoughWrongNumbersScrollTheQuestionAway) {
     EXPECT_EQ(waitForExit(run), 0);
 }
 
+// An answer that ends in column 80 leaves the cursor after it, on its row:
+// the refusal comes on the next row, and nothing scrolls before Enter.
+TEST(SetupQuestionnaire, ANumberEndingInColumn80IsAskedAgainOnTheRowsBelowIt) {
+    ScratchDir scratch;
+    ProgramRun run;
+    startSetup(run, scratch.path);
+    for (int n = 1; n <= 7; ++n) answer(run, n, "");
+    // Question 8 reads from row 7, column 19: 62 characters reach column 80.
+    ASSERT_TRUE(waitForQuestion(run, 8));
+    sendKeys(run, std::string(62, 'x'));
+    ASSERT_TRUE(waitForText(run, 7, 19, std::string(62, 'x'))) << screenText(run.screen);
+    ASSERT_TRUE(waitForCursor(run, 7, 80)) << screenText(run.screen);
+    sendKeys(run, "\r");
+    ASSERT_TRUE(waitForCursor(run, 9, 3)) << screenText(run.screen);
+    EXPECT_EQ(trimmedRow(run, 8), "Redo from start");
+    EXPECT_EQ(trimmedRow(run, 9), "?");
+    sendKeys(run, "5\r");
+
+    // Questions 9 and 10 read from row 8, column 27: 54 characters reach column 80.
+    for (int n : {9, 10}) {
+        SCOPED_TRACE("question " + std::to_string(n));
+        ASSERT_TRUE(waitForQuestion(run, n));
+        sendKeys(run, std::string(53, '1') + "2\r");
+        ASSERT_TRUE(waitForCursor(run, 11, 3)) << screenText(run.screen);
+        EXPECT_EQ(trimmedRow(run, 8), blanks(24) + "? " + std::string(53, '1') + "2");
+        EXPECT_EQ(trimmedRow(run, 9), "Overflow");
+        EXPECT_EQ(trimmedRow(run, 10), "Redo from start");
+        EXPECT_EQ(trimmedRow(run, 11), "?");
+        if (n == 10) break;
+        // Refusals take the "? " down to row 24; an answer from there to
+        // column 80 scrolls nothing until Enter, which then scrolls once for
+        // each of its two line breaks.
+        struct Refusal {
+            const char* typed;
+            int askedOnRow;
+        } refusals[] = {{"no", 13}, {"32768", 16}, {"32768", 19}, {"32768", 22}, {"no", 24}};
+        for (const Refusal& refusal : refusals) {
+            sendKeys(run, std::string(refusal.typed) + "\r");
+            ASSERT_TRUE(waitForCursor(run, refusal.askedOnRow, 3)) << screenText(run.screen);
+        }
+        sendKeys(run, std::string(78, 'x'));
+        ASSERT_TRUE(waitForText(run, 24, 3, std::string(78, 'x'))) << screenText(run.screen);
+        ASSERT_TRUE(waitForCursor(run, 24, 80)) << screenText(run.screen);
+        EXPECT_EQ(trimmedRow(run, 2), title) << "scrolled before Enter";
+        sendKeys(run, "\r");
+        ASSERT_TRUE(waitForText(run, 23, 1, "Redo from start")) << screenText(run.screen);
+        ASSERT_TRUE(waitForCursor(run, 24, 3)) << screenText(run.screen);
+        EXPECT_EQ(trimmedRow(run, 2), blanks(33) + "Question 9 of 10");
+        EXPECT_EQ(trimmedRow(run, 22), "? " + std::string(78, 'x'));
+        EXPECT_EQ(trimmedRow(run, 24), "?");
+        sendKeys(run, "\r");
+    }
+    sendKeys(run, "\r");
+    EXPECT_EQ(waitForExit(run), 0);
+    EXPECT_EQ(readFile(scratch.file("kudomat.cfg")), configBytes({{"", "", "", "", "", "", ""}, {5, 0, 0}}));
+}
+
 TEST(SetupQuestionnaire, ADoubleQuoteIsRefusedInTextsWithTheBell) {
     ScratchDir scratch;
     ProgramRun run;

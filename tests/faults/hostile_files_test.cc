@@ -74,22 +74,22 @@ const Case configCases[] = {
     {"a link to /dev/zero", [](const ScratchDir& b) { goodBoard(b); ::unlink(b.file("kudomat.cfg").c_str());
          ::symlink("/dev/zero", b.file("kudomat.cfg").c_str()); },
      "Cannot open kudomat.cfg for reading: Not a regular file"},
-    {"empty", [](const ScratchDir& b) { withConfig(b, ""); }, "No value left in kudomat.cfg"},
+    {"empty", [](const ScratchDir& b) { withConfig(b, ""); }, "kudomat.cfg is empty; it needs 10 lines"},
     {"a byte 26 first", [](const ScratchDir& b) { withConfig(b, "\x1a" + standardConfig); },
-     "No value left in kudomat.cfg"},
+     "kudomat.cfg ends at a Ctrl+Z (byte 26) on line 1; it needs 10 lines"},
     {"a byte 26 inside the user file's path",
      [](const ScratchDir& b) { std::string c = standardConfig; c.insert(c.find("USERS"), "\x1a"); withConfig(b, c); },
-     "No value left in kudomat.cfg"},
+     "kudomat.cfg ends at a Ctrl+Z (byte 26) on line 3; it needs 10 lines"},
     {"a byte 26 after the tenth line", [](const ScratchDir& b) { withConfig(b, standardConfig + "\x1a\x1a junk"); },
      ""},
     {"eight megabytes of blanks", [](const ScratchDir& b) { withConfig(b, std::string(8 << 20, ' ')); },
-     "No value left in kudomat.cfg"},
+     "kudomat.cfg holds only blanks; it needs 10 lines"},
     {"one huge line without a line end", [](const ScratchDir& b) { withConfig(b, eightMegabytes); },
-     "No value left in kudomat.cfg"},
+     "kudomat.cfg ends after line 1; it needs 10 lines"},
     {"a level of a million digits",
      [](const ScratchDir& b) { withConfig(b, withoutLastLine(withoutLastLine(withoutLastLine(standardConfig))) +
                                               std::string(1 << 20, '7') + "\r\n0\r\n0\r\n"); },
-     "Number out of range in kudomat.cfg"},
+     "Line 8 of kudomat.cfg: " + std::string(37, '7') + "..."},  // and the rest of the cause
     {"an eight-megabyte header line", [](const ScratchDir& b) {
          std::string c = standardConfig;
          c.replace(c.find("HEADER ONE"), 10, "HEADER ONE" + eightMegabytes);
@@ -132,7 +132,7 @@ const Case userFileCases[] = {
     {"a directory", [](const ScratchDir& b) { withUserFilePath(b, "."); },
      "Cannot open user file .: Not a regular file"},
     {"an empty path", [](const ScratchDir& b) { withUserFilePath(b, ""); },
-     "Cannot open user file : No such file or directory"},
+     "The user file's path, line 3 of kudomat.cfg, is empty"},
     {"a missing file in a directory with blanks and a CP437 letter",
      [](const ScratchDir& b) { ::mkdir(b.file("my board").c_str(), 0755);
          withUserFilePath(b, "my board/USERS \x82.DAT"); },

@@ -22,6 +22,10 @@ std::string randomKeys(uint32_t seed, size_t count) {
         seed = seed * 1664525u + 1013904223u;
         char byte = static_cast<char>(seed >> 24);
         if (byte == '\x03') continue;  // Ctrl+C ends the run; it comes last
+        // Ctrl+Z between two answers suspends the run and hands the terminal
+        // back for a moment, in which the keys still coming are the terminal's
+        // own (Ctrl+\ would quit); as a character it has its own test above.
+        if (byte == '\x1a') continue;
         keys += byte;
     }
     return keys;
@@ -77,7 +81,8 @@ TEST(HostileKeys, AnyBytesTypedIntoSetup) {
         int bulletinStatus = pressKeyUntilExit(bulletinRun, " ");
         EXPECT_TRUE(bulletinStatus == 0 || bulletinStatus == 1) << bulletinStatus;
         std::string cause = rowText(bulletinRun.screen, 15);
-        EXPECT_EQ(cause.find("in kudomat.cfg"), std::string::npos) << "kudomat.cfg did not load: " << cause;
+        for (const char* unread : {"of kudomat.cfg:", "kudomat.cfg ends", "kudomat.cfg holds", "kudomat.cfg's"})
+            EXPECT_EQ(cause.find(unread), std::string::npos) << "kudomat.cfg did not load: " << cause;
     }
 }
 

@@ -109,9 +109,9 @@ TEST(Suspend, StoppedAtASetupQuestion) {
     ASSERT_TRUE(waitForModesChanged(run)) << "the keyboard is the program's again";
     EXPECT_TRUE(waitForShellTextGone(run)) << "drawn anew while the question waits:\n" << screenText(run.screen);
     EXPECT_TRUE(hasText(run.screen, answerRowOf(2), answerColumnOf(2), "Jo"));
-    EXPECT_TRUE(run.screen.cursorVisible);
-    EXPECT_EQ(cursorRow(run.screen), answerRowOf(2));
-    EXPECT_EQ(cursorColumn(run.screen), answerColumnOf(2) + 2);
+    // The cursor comes last in the redrawn frame, which may arrive in pieces.
+    EXPECT_TRUE(waitForCursorVisible(run, true)) << screenText(run.screen);
+    EXPECT_TRUE(waitForCursor(run, answerRowOf(2), answerColumnOf(2) + 2)) << screenText(run.screen);
     sendKeys(run, "e\r");
     answer(run, 3, "USERS.DAT");
     for (int n = 4; n <= 10; ++n) answer(run, n, n < 8 ? "x" : "1");

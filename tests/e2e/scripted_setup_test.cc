@@ -1,0 +1,167 @@
+// Setup scripted through a pipe, as the README shows: the same answers give
+// the same kudomat.cfg as when typed, and an answer a terminal would refuse
+// or ask again ends setup with a cause, since a script cannot hear the bell.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness/program_run.h"
+#include "harness/scratch_dir.h"
+#include "harness/setup_session.h"
+#include "harness/shell_command.h"
+#include "harness/terminal_screen.h"
+
+namespace {
+
+// The ten answers in UTF-8, as typed at a terminal or written in a script.
+const std::vector<std::string> answers = {
+    "Caf\xc3\xa9 BBS",                         // é
+    "Se\xc3\xb1or Sysop",                      // ñ
+    "caf\xc3\xa9/USERS.DAT",
+    "caf\xc3\xa9/BULLET8.BBS",
+    "caf\xc3\xa9/BULLET8.ANS",
+    "Caf\xc3\xa9 callers, \xc2\xbd price",     // ½
+    "\xe2\x95\x94\xe2\x95\x90 Stra\xc3\x9f" "e \xe2\x95\x90\xe2\x95\x97",  // ╔═ Straße ═╗
+    "20",
+    "",
+    "",
+};
+
+// The same answers as kudomat.cfg holds them, in the PC character set.
+const std::string expectedConfig =
+    configBytes({{"Caf\x82 BBS", "Se\xa4or Sysop", "caf\x82/USERS.DAT", "caf\x82/BULLET8.BBS", "caf\x82/BULLET8.ANS",
+                  "Caf\x82 callers, \xab price", "\xc9\xcd Stra\xe1" "e \xcd\xbb"},
+                 {20, 0, 0}});
+
+// A board directory with its user file in a directory named café.
+void makeBoard(const ScratchDir& board) {
+    ASSERT_EQ(runCommand("mkdir " + shellQuote(board.file("caf\xc3\xa9"))).status, 0);
+    writeFile(board.file("users.txt"), "20 | Jos\xc3\xa9 Caller | M\xc3\xa1laga\n10 | Not Listed | Nowhere\n");
+    CommandResult made = runCommand(shellQuote(std::string(KUDOMATIC_TOOLS_DIR) + "/kudo-users") + " from-text " +
+                                    shellQuote(board.file("users.txt")) + " " +
+                                    shellQuote(board.file("caf\xc3\xa9/USERS.DAT")));
+    ASSERT_EQ(made.status, 0) << made.output;
+}
+
+// The bulletin run on the board: it must find its files and end well.
+void runBulletins(const ScratchDir& board, std::string& plain, std::string& ansi) {
+    ProgramRun run;
+    startProgram(run, kudomaticIn(board.path));
+    EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+    plain = readFile(board.file("caf\xc3\xa9/BULLET8.BBS"));
+    ansi = readFile(board.file("caf\xc3\xa9/BULLET8.ANS"));
+}
+
+TEST(ScriptedSetup, APipedSetupWritesWhatTheTypedOneWrites) {
+    ScratchDir typedBoard, pipedBoard;
+    makeBoard(typedBoard);
+    makeBoard(pipedBoard);
+
+    ProgramRun typed;
+    startSetup(typed, typedBoard.path);
+    for (int n = 1; n <= 10; ++n) answer(typed, n, answers[n - 1]);
+    ASSERT_EQ(waitForExit(typed), 0) << screenText(typed.screen);
+
+    ProgramRun piped;
+    startSetup(piped, pipedBoard.path, Input::pipe);
+    std::string script;
+    for (const std::string& line : answers) script += line + "\n";
+    sendKeys(piped, script);
+    closeInput(piped);
+    ASSERT_EQ(waitForExit(piped), 0) << screenText(piped.screen);
+
+    EXPECT_EQ(readFile(typedBoard.file("kudomat.cfg")), expectedConfig);
+    EXPECT_EQ(readFile(pipedBoard.file("kudomat.cfg")), expectedConfig);
+
+    std::string typedPlain, typedAnsi, pipedPlain, pipedAnsi;
+    runBulletins(typedBoard, typedPlain, typedAnsi);
+    runBulletins(pipedBoard, pipedPlain, pipedAnsi);
+    EXPECT_EQ(pipedPlain, typedPlain);
+    EXPECT_EQ(pipedAnsi, typedAnsi);
+    for (const std::string& bulletin : {pipedPlain, pipedAnsi}) {
+        EXPECT_NE(bulletin.find("Caf\x82 callers, \xab price"), std::string::npos) << bulletin;
+        EXPECT_NE(bulletin.find("\xc9\xcd Stra\xe1" "e \xcd\xbb"), std::string::npos) << bulletin;
+        EXPECT_NE(bulletin.find("Jos\x82 Caller"), std::string::npos) << bulletin;
+        EXPECT_EQ(bulletin.find("Not Listed"), std::string::npos) << bulletin;
+    }
+}
+
+const std::string oldConfig =
+    "\"Old BBS\"\r\n\"Old Sysop\"\r\n\"/bbs/USERS.DAT\"\r\n\"/bbs/B.BBS\"\r\n\"/bbs/B.ANS\"\r\n"
+    "\"Head 1\"\r\n\"Head 2\"\r\n20\r\n30\r\n0\r\n";
+
+// The cause as the error screen shows it from row 15 on, wrapped at column 80.
+std::string causeOnScreen(const ProgramRun& run) {
+    std::string text;
+    for (int row = 15; row <= 23; ++row) text += rowText(run.screen, row);
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+TEST(ScriptedSetup, AnAnswerATerminalWouldRefuseEndsSetupAndKeepsTheOldFile) {
+    const std::string sevenTexts = "a\nb\nc\nd\ne\nf\ng\n";
+    struct Case {
+        std::string script;
+        std::string cause;  // as the screen shows it (a character CP437 lacks as "?")
+    };
+    const Case cases[] = {
+        {"a\nb\ncaf\xe2\x82\xac/USERS.DAT\nd\n",  // €
+         "The answer to question 3, \"caf?/USERS.DAT\", holds a character that the PC character set lacks"},
+        {"a\nb\nc\nd\ne\nsay \"hi\"\ng\n",
+         "The answer to question 6, \"say \"hi\"\", holds a double quote, which kudomat.cfg cannot carry"},
+        {"a\nsys\x1aop\n", "The answer to question 2, \"sys\xe2\x86\x92op\", holds a Ctrl+Z (byte 26), which kudomat.cfg "
+                           "cannot carry"},
+        {"a\nb\nc\nd\ne\nf\nline\xe2\x97\x99two\n",  // ◙
+         "The answer to question 7, \"line\xe2\x97\x99two\", holds \xe2\x97\x99 (byte 10), which kudomat.cfg cannot carry"},
+        {"one\xe2\x99\xaa\n",  // ♪
+         "The answer to question 1, \"one\xe2\x99\xaa\", holds \xe2\x99\xaa (byte 13), which kudomat.cfg cannot carry"},
+        {std::string(256, 'x') + "\n",
+         "The answer to question 1, \"" + std::string(256, 'x') + "\", is longer than 255 characters"},
+        // Each of these a terminal would ask again; the script's next line would answer the wrong question.
+        {sevenTexts + "x\n20\n30\n0\n", "The answer to question 8, \"x\", is not a whole number"},
+        {sevenTexts + "12abc\n", "The answer to question 8, \"12abc\", is not a whole number"},
+        {sevenTexts + "20\n40000\n", "The answer to question 9, \"40000\", is out of range (-32768 to 32767)"},
+        {sevenTexts + "20\n30\n2.5%\n", "The answer to question 10, \"2.5%\", is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        ScratchDir scratch;
+        writeFile(scratch.file("kudomat.cfg"), oldConfig);
+        ProgramRun run;
+        startSetup(run, scratch.path, Input::pipe);
+        sendKeys(run, c.script);
+        closeInput(run);
+        EXPECT_EQ(waitForExit(run), 1);
+        EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."))
+            << screenText(run.screen);
+        EXPECT_EQ(causeOnScreen(run), c.cause);
+        EXPECT_EQ(readFile(scratch.file("kudomat.cfg")), oldConfig);
+        EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"});
+    }
+}
+
+// ◙ and ♪ are the glyphs of bytes 10 and 13: taken into a text, they would
+// be a line end inside kudomat.cfg's line and inside both bulletins' header.
+TEST(ScriptedSetup, TypedLineEndGlyphsAreRefusedInTextsWithTheBell) {
+    ScratchDir scratch;
+    ProgramRun run;
+    startSetup(run, scratch.path);
+    for (int n = 1; n <= 7; ++n) {
+        ASSERT_TRUE(waitForQuestion(run, n));
+        int bellsBefore = run.screen.bells;
+        sendKeys(run, "a\xe2\x97\x99" "b\xe2\x99\xaa" "c");
+        ASSERT_TRUE(waitForText(run, answerRowOf(n), answerColumnOf(n), "abc ")) << screenText(run.screen);
+        EXPECT_EQ(run.screen.bells, bellsBefore + 2) << "question " << n;
+        sendKeys(run, "\r");
+    }
+    answer(run, 8, "1");
+    answer(run, 9, "");
+    answer(run, 10, "");
+    EXPECT_EQ(waitForExit(run), 0);
+    EXPECT_EQ(readFile(scratch.file("kudomat.cfg")),
+              configBytes({{"abc", "abc", "abc", "abc", "abc", "abc", "abc"}, {1, 0, 0}}));
+}
+
+}  // namespace
