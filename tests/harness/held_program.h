@@ -67,3 +67,9 @@ bool holdsAnyLock(pid_t pid);
 
 // The process is stopped (by SIGSTOP, SIGTSTP or a tracer) right now.
 bool isStopped(pid_t pid);
+
+// Until the program sits in a wait for its keyboard with no time limit (poll
+// or ppoll of a descriptor, no time-out), reading its output meanwhile; false
+// when it ends first or the time runs out. Shows that a wait for one key has
+// begun, and that what came before it was not taken as that key.
+bool waitForKeyWait(ProgramRun& run, int timeoutMs = patientMs);
