@@ -118,6 +118,7 @@ TEST(Foundation, WithoutConfigTheBannerGivesWayToTheErrorScreenForFourSeconds) {
 TEST(Foundation, AnyCommandTailButSetupIsABulletinRun) {
     const std::vector<std::vector<std::string>> tails = {
         {}, {"setup", "now"}, {"setup "}, {"setup."}, {"/setup"}, {"-setup"}, {"\tsetup"}, {"SETUPS"}, {"bulletin"},
+        {"--help", "me"}, {"--HELP"}, {" --version"}, {"-v"},
     };
     for (const auto& tail : tails) {
         std::string shown;
