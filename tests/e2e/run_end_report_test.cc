@@ -94,7 +94,9 @@ TEST(RunEndReport, EveryEndSaysOnStandardErrorHowItEnded) {
                 << screenText(run.screen);
             if (c.signal) sendSignal(run, c.signal);
             if (*c.keys) sendKeys(run, c.keys);
-            EXPECT_EQ(c.status == 130 ? hitAnyKeyAfterBreak(run) : pressKeyUntilExit(run, " "), c.status);
+            int status = c.signal ? waitForExit(run) : c.status == 130 ? hitAnyKeyAfterBreak(run)
+                                                                       : pressKeyUntilExit(run, " ");
+            EXPECT_EQ(status, c.status);
         }
         EXPECT_EQ(redirectedErrors(run), c.errors);
         expectTerminalGivenBack(run);

@@ -50,6 +50,10 @@ const char* modeName(Mode mode) {
     return mode == Mode::errorScreen ? "on the error screen" : mode == Mode::scan ? "during the scan" : "at a setup question";
 }
 
+// Once this shows, the next wait for a key without a time limit is the
+// break's own (a setup question waits the same way, before the break).
+bool waitForBreakShown(ProgramRun& run) { return waitForText(run, 0, 1, "Hit any key to return to system"); }
+
 // Starts the program and breaks it off once, as the user would, and holds it
 // right after it has shown "Hit any key to return to system" when asked.
 // With `twice`, a second Ctrl+C follows the first at once.
@@ -63,7 +67,7 @@ bool breakOnce(ProgramRun& run, const ScratchDir& board, Mode mode, bool twice, 
         if (!holdAfterward) {
             releaseProgram(run);
             if (twice) sendKeys(run, "\x03");
-            return true;
+            return waitForBreakShown(run);
         }
     } else {
         if (mode == Mode::errorScreen) {
@@ -75,7 +79,7 @@ bool breakOnce(ProgramRun& run, const ScratchDir& board, Mode mode, bool twice, 
         }
         if (!holdAfterward) {
             sendKeys(run, twice ? "\x03\x03" : "\x03");
-            return true;
+            return waitForBreakShown(run);
         }
         if (!holdNow(run)) return false;
         sendKeys(run, "\x03");

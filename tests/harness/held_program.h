@@ -71,5 +71,6 @@ bool isStopped(pid_t pid);
 // Until the program sits in a wait for its keyboard with no time limit (poll
 // or ppoll of a descriptor, no time-out), reading its output meanwhile; false
 // when it ends first or the time runs out. Shows that a wait for one key has
-// begun, and that what came before it was not taken as that key.
+// begun, and that what came before it was not taken as that key. A line
+// being read waits the same way: look only once that is over.
 bool waitForKeyWait(ProgramRun& run, int timeoutMs = patientMs);
