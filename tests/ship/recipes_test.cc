@@ -1,11 +1,13 @@
-// The board-event script of the README, run as printed (only the board's
-// directory is this test's own) with a stand-in for logger(1): a failed run
-// logs its cause whole, however long, and a good one logs nothing; the
-// script ends with the program's status. The manual page prints the same
-// script.
+// The README's board-event script and cron line, run as printed (only the
+// board's directory and the program's path are this test's own) with a
+// stand-in for logger(1): a failed run logs its cause whole, however long,
+// and a good one logs nothing; the script ends with the program's status;
+// the cron job's log ends with the whole cause. The manual page prints the
+// same script.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "harness/bulletin_board.h"
 #include "harness/scratch_dir.h"
@@ -76,14 +78,46 @@ Result runRecipe(const ScratchDir& scratch, const BoardConfig& config) {
     return {run.status, fileExists(scratch.file("logged")) ? readFile(scratch.file("logged")) : ""};
 }
 
-TEST(BoardEventRecipe, TheReadmeAndTheManualPagePrintTheSameScript) {
+// The README's crontab line without its schedule.
+std::string readmeCronCommand() {
+    std::string readme = readFile(source + "/README.md");
+    const std::string schedule = "    30 4 * * * ";
+    size_t at = readme.find(schedule);
+    if (at == std::string::npos) return "";
+    at += schedule.size();
+    return readme.substr(at, readme.find('\n', at) - at);
+}
+
+TEST(Recipes, TheCronJobsLogEndsWithTheWholeCause) {
+    ScratchDir board;
+    BoardConfig config;
+    config.userFilePath = "a-directory-whose-name-alone-is-longer-than-half-of-a-screen-row/USERS.DAT";
+    writeFile(board.file("kudomat.cfg"), configBytes(config));
+    std::string command = readmeCronCommand();
+    const std::pair<std::string, std::string> ours[] = {{printedBoard, board.path},
+                                                         {"/usr/local/bin/kudomatic", KUDOMATIC_BINARY}};
+    for (const auto& [printed, path] : ours) {
+        size_t at = command.find(printed);
+        ASSERT_NE(at, std::string::npos) << printed << " is not in the cron line: " << command;
+        command.replace(at, printed.size(), shellQuote(path));
+    }
+    CommandResult run = runCommand(command);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "") << "cron mails nothing";
+    std::string log = readFile(board.file("kudomatic.log"));
+    std::string cause = "Cannot open user file " + config.userFilePath + ": No such file or directory";
+    EXPECT_TRUE(log.ends_with("\nkudomatic: " + cause + "\n")) << log;
+    EXPECT_NE(log.find("ERROR: Please check KUDOMAT.CFG"), std::string::npos) << "the final screen before it";
+}
+
+TEST(Recipes, TheReadmeAndTheManualPagePrintTheSameScript) {
     std::string script = readmeScript();
     ASSERT_NE(script.find("#!/bin/sh\n"), std::string::npos) << "the README's board event is not where it was";
     EXPECT_NE(script.find("cd " + printedBoard + " "), std::string::npos);
     EXPECT_EQ(manualPageScript(), script);
 }
 
-TEST(BoardEventRecipe, AFailedRunLogsItsWholeCause) {
+TEST(Recipes, AFailedRunLogsItsWholeCause) {
     ScratchDir scratch;
     BoardConfig config;
     config.userFilePath = "a-directory-whose-name-alone-is-longer-than-half-of-a-screen-row/USERS.DAT";
@@ -95,7 +129,7 @@ TEST(BoardEventRecipe, AFailedRunLogsItsWholeCause) {
               std::string::npos);
 }
 
-TEST(BoardEventRecipe, AGoodRunLogsNothing) {
+TEST(Recipes, AGoodRunLogsNothing) {
     ScratchDir scratch;
     Result result = runRecipe(scratch, BoardConfig{});
     EXPECT_EQ(result.status, 0);
