@@ -39,6 +39,7 @@ RunEnd endAtErrorScreen(Console& console, std::string cause) {
     } catch (const RunFailure&) {
         // A failure while the error screen is shown is not caught again.
     } catch (const std::bad_alloc&) {
+        // Nor is exhausted memory: the screen as far as it got is the end.
     } catch (const KeyboardBreak&) {
         RunEnd end = endWithBreak(console);
         end.cause = std::move(cause);
