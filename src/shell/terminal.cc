@@ -226,9 +226,16 @@ void onEndSignal(int signalNumber) {
 
 // Ctrl+Z: give the terminal back while stopped, take it again on resume and
 // redraw in full, as the shell may have drawn over the screen meanwhile.
+// While the terminal has the shell's modes, Ctrl+\ would end the program
+// with a core dump; the stop is not for that. (Where no shell watches the
+// program, the system lets it go on at once, and keys typed meanwhile meet
+// those modes.)
 void onSuspend(int) {
     int saved = errno;
     Terminal* t = activeTerminal;
+    struct sigaction ignore {}, quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGQUIT, &ignore, &quit);
     resetTerminalNow(t);
     signal(SIGTSTP, SIG_DFL);
     sigset_t set;
@@ -239,6 +246,7 @@ void onSuspend(int) {
     // Resumed.
     signal(SIGTSTP, onSuspend);
     if (t && t->modesSaved) applyRawModes(*t);
+    sigaction(SIGQUIT, &quit, nullptr);
     redrawRequested = 1;
     errno = saved;
 }
@@ -425,6 +433,9 @@ bool finishTerminal(Console& console) {
         }
         flushPending(*t);
     }
+    // The run is over: a Ctrl+\ typed as the keys go back to the shell's
+    // modes must not turn its end into a core dump.
+    signal(SIGQUIT, SIG_IGN);
     if (t->modesSaved) tcsetattr(t->inputFd, TCSANOW, &t->savedModes);
     activeTerminal = nullptr;
     lastShown = nullptr;
