@@ -74,3 +74,11 @@ bool isStopped(pid_t pid);
 // begun, and that what came before it was not taken as that key. A line
 // being read waits the same way: look only once that is over.
 bool waitForKeyWait(ProgramRun& run, int timeoutMs = patientMs);
+
+// The same for a wait with a time limit (the pause), of the process `pid`
+// on the run's terminal. Keys typed from then on are not taken for keys
+// that were waiting before it.
+bool waitForTimedKeyWait(ProgramRun& run, pid_t pid, int timeoutMs = patientMs);
+
+// The one child of a process (a program a shell started), or -1.
+pid_t onlyChildOf(pid_t pid);
