@@ -10,7 +10,7 @@
 
 #include "shell/run_failure.h"
 
-void FreeBlock::operator()(char* block) const { std::free(block); }
+void FreeBlock::operator()(char* block) const { ::operator delete(block, std::align_val_t(4096)); }
 
 UserFile::UserFile(UserFile&& other) noexcept
     : fd(other.fd),
@@ -41,8 +41,8 @@ UserFile openUserFile(const std::string& path) {
     file.wholeRecords = uint32_t(whole);
     // Exact in double; one rounding to single, as the screen has it.
     file.recordCount = float(double(file.sizeInBytes) / double(recordSize));
-    file.block.reset(static_cast<char*>(std::aligned_alloc(4096, size_t(recordsPerBlock) * recordSize)));
-    if (!file.block) throw std::bad_alloc();
+    // Through operator new, so that a lack of memory is met as everywhere else.
+    file.block.reset(static_cast<char*>(::operator new(size_t(recordsPerBlock) * recordSize, std::align_val_t(4096))));
     posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return file;
 }

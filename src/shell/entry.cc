@@ -1,8 +1,11 @@
 #include "shell/entry.h"
 
+#include <signal.h>
+#include <sys/uio.h>
 #include <termios.h>
-#include <time.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <new>
 
 #include "config/setup.h"
@@ -14,61 +17,86 @@
 
 namespace {
 
+// The delay after "Hit any key to return to system" in which keys still
+// typed (a second Ctrl+C among them) are thrown away.
+constexpr int breakDelayMs = 200;
+
 void emptyKeyboardBuffer(Terminal* terminal) {
     if (terminal && terminal->inputIsTerminal) tcflush(terminal->inputFd, TCIFLUSH);
+    forgetKeyboardBreak();
 }
 
-int endAtErrorScreen(Console& console, const std::string& cause) {
-    try {
-        showErrorScreen(console, cause);
-    } catch (const RunFailure&) {
-        // A failure while the error screen is shown is not caught again.
-    } catch (const KeyboardBreak&) {
-        endWithBreak(console);
-        return exitBreak;
-    }
-    return exitFailure;
+RunEnd endByRequest(const EndRequest& request, std::string cause = {}) {
+    return {128 + request.signalNumber, std::move(cause),
+            request.signalNumber == SIGHUP ? "Ended by SIGHUP" : "Ended by SIGTERM"};
 }
 
 }  // namespace
 
-void endWithBreak(Console& console) {
-    Terminal* terminal = console.terminal;
-    emptyKeyboardBuffer(terminal);
-    printText(console, "*Break*");
-    if (!terminal || !terminal->inputIsTerminal || !terminal->outputIsTerminal) return;
-    lineBreak(console);
-    printText(console, "Hit any key to return to system");
-    showNow(console);
-    timespec delay{0, 200'000'000};
-    nanosleep(&delay, nullptr);
-    emptyKeyboardBuffer(terminal);
-    setLineInput(*terminal, true);  // Ctrl+C is just a key now
-    readInputByte(*terminal, -1);
-    // A key may send several bytes (arrows, function keys): take them all.
-    while (readInputByte(*terminal, 30) >= 0) {
+RunEnd endAtErrorScreen(Console& console, std::string cause) {
+    try {
+        showErrorScreen(console, cause);
+    } catch (const RunFailure&) {
+        // A failure while the error screen is shown is not caught again.
+    } catch (const std::bad_alloc&) {
+        // Nor is exhausted memory: the screen as far as it got is the end.
+    } catch (const KeyboardBreak&) {
+        RunEnd end = endWithBreak(console);
+        end.cause = std::move(cause);
+        return end;
+    } catch (const EndRequest& request) {
+        return endByRequest(request, std::move(cause));
     }
-    setLineInput(*terminal, false);
-    lineBreak(console);
+    return {exitFailure, std::move(cause), nullptr};
 }
 
-int runProgram(Console& console, const std::string& commandTail) {
+RunEnd endWithBreak(Console& console) {
+    Terminal* terminal = console.terminal;
+    try {
+        // From here Ctrl+C arrives as a key, to be thrown away or to be the key awaited.
+        if (terminal) setLineInput(*terminal, true);
+        emptyKeyboardBuffer(terminal);
+        printText(console, "*Break*");
+        if (terminal && terminal->inputIsTerminal && terminal->outputIsTerminal) {
+            lineBreak(console);
+            printText(console, "Hit any key to return to system");
+            showNow(console);
+            waitUnbroken(*terminal, breakDelayMs);
+            emptyKeyboardBuffer(terminal);
+            waitForAnyKey(*terminal);
+            lineBreak(console);
+        }
+    } catch (const EndRequest& request) {
+        return endByRequest(request);
+    }
+    return {exitBreak, {}, "Broken off by a keyboard break (Ctrl+C)"};
+}
+
+RunEnd runProgram(Console& console, int argc, const char* const* argv) {
     try {
         clearScreen(console);
-        if (chooseRunMode(commandTail) == RunMode::Setup)
+        if (chooseRunMode(commandTailOf(argc, argv)) == RunMode::Setup)
             runSetup(console);
         else
             runBulletin(console);
-        return exitSuccess;
-    } catch (const RunFailure& failure) {
-        return endAtErrorScreen(console, failure.cause);
+        return {};
+    } catch (RunFailure& failure) {
+        return endAtErrorScreen(console, std::move(failure.cause));
     } catch (const std::bad_alloc&) {
         return endAtErrorScreen(console, "Out of memory");
     } catch (const KeyboardBreak&) {
-        try {
-            endWithBreak(console);
-        } catch (const KeyboardBreak&) {
-        }
-        return exitBreak;
+        return endWithBreak(console);
+    } catch (const EndRequest& request) {
+        return endByRequest(request);
     }
+}
+
+void tellStandardError(std::string_view text, const char* reason) {
+    static const char name[] = "kudomatic: ", separator[] = ": ", newline[] = "\n";
+    iovec pieces[5] = {{const_cast<char*>(name), sizeof name - 1},
+                       {const_cast<char*>(text.data()), text.size()},
+                       {const_cast<char*>(separator), reason ? sizeof separator - 1 : 0},
+                       {const_cast<char*>(reason ? reason : ""), reason ? std::strlen(reason) : 0},
+                       {const_cast<char*>(newline), 1}};
+    (void)!writev(2, pieces, 5);
 }

@@ -1,17 +1,37 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "shell/console.h"
 
-// Exit statuses: a good run, a run that ended at the error screen, a keyboard break.
+// Exit statuses: a good run, a run that ended at the error screen, a keyboard
+// break. A run ended by SIGTERM or SIGHUP ends by that signal (128 + it).
 constexpr int exitSuccess = 0;
 constexpr int exitFailure = 1;
 constexpr int exitBreak = 130;
 
-// One start of the program, from clearing the screen to its last screen.
-// Every failure ends at the error screen; returns the exit status.
-int runProgram(Console& console, const std::string& commandTail);
+// How one start of the program ended: its exit status and what standard
+// error is told when it is not the terminal.
+struct RunEnd {
+    int status = exitSuccess;
+    std::string cause;                // a failure's cause; empty when nothing failed
+    const char* brokenOff = nullptr;  // how the run was broken off, if it was
+};
 
-// The end after Ctrl+C: "*Break*" at the cursor and, on an interactive
-// terminal, "Hit any key to return to system" and a wait for one key.
-void endWithBreak(Console& console);
+// One start of the program, from clearing the screen to its last screen.
+// Every way a run can end short of its work is caught here and nowhere
+// else: a failure ends at the error screen, a keyboard break with "*Break*",
+// a termination request or a hang-up at once.
+RunEnd runProgram(Console& console, int argc, const char* const* argv);
+
+// The error screen with its cause and its pause, and how that ends.
+RunEnd endAtErrorScreen(Console& console, std::string cause);
+
+// The end after Ctrl+C: "*Break*" at the cursor and, when keyboard and
+// screen are a terminal, "Hit any key to return to system" and a wait for
+// one key. A second Ctrl+C at any moment of this is just a key.
+RunEnd endWithBreak(Console& console);
+
+// Writes "kudomatic: " and the text as one line to standard error, without
+// needing memory.
+void tellStandardError(std::string_view text, const char* reason = nullptr);

@@ -1,19 +1,58 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
 #include "shell/entry.h"
+#include "shell/memory_reserve.h"
 #include "shell/run_mode.h"
 #include "shell/terminal.h"
+#include "shell/usage.h"
+
+namespace {
+
+// Kept out of the stack, which may not grow when memory is short.
+Terminal terminal;
+Console console;
+
+// The last guard: whatever ends the program abnormally, the terminal is given back first.
+[[noreturn]] void endAbnormally() {
+    giveTerminalBack();
+    std::abort();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    Terminal terminal;
-    startTerminal(terminal, 0, 1);
-    Console console;
-    console.terminal = &terminal;
-    int status = exitFailure;
-    try {
-        status = runProgram(console, commandTailOf(argc, argv));
-    } catch (const EndRequest&) {
-        // The files are as the unwinding left them; the signal ends the program below.
+    std::set_terminate(endAbnormally);
+    // With one argument, that argument is the whole command tail. --help and
+    // --version are answered before the terminal is taken over.
+    if (argc == 2) {
+        RunMode mode = chooseRunMode(argv[1]);
+        if (mode == RunMode::Help) return printUsage();
+        if (mode == RunMode::Version) return printVersion();
     }
-    finishTerminal(console);
+    // Nothing above needed memory; from here the failure path can be taken.
+    bool reserved = holdMemoryReserve();
+    startTerminal(terminal, 0, 1);
+    console.terminal = &terminal;
+    RunEnd end;
+    try {
+        end = reserved ? runProgram(console, argc, argv) : endAtErrorScreen(console, "Out of memory");
+    } catch (...) {
+        end = {exitFailure, {}, "Ended by an unexpected failure"};
+    }
+    bool screenWritten = finishTerminal(console);
+    // For cron, logs and scripts: the cause whole, once, where the screen is not.
+    if (!isatty(2)) {
+        if (!end.cause.empty()) tellStandardError(end.cause);
+        if (end.brokenOff) tellStandardError(end.brokenOff);
+    }
+    if (!screenWritten) {
+        tellStandardError("Cannot write the final screen to standard output", std::strerror(terminal.writeError));
+        if (end.status == exitSuccess) end.status = exitFailure;
+    }
     endBySignalIfAsked();
-    return status;
+    return end.status;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The program's one failure. Raised wherever an operation cannot complete and
-// caught only at the entry point, which shows the error screen with `cause`.
+// The three ways a run ends before its work is done. Each is raised where it
+// is noticed and caught only at the entry point, which ends the run by it.
 #include <string>
 
+// The program's one failure. Raised wherever an operation cannot complete;
+// the entry point shows the error screen with `cause`.
 struct RunFailure {
     std::string cause;  // what failed, on which file, and the system's reason
 };
@@ -14,5 +16,11 @@ struct RunFailure {
 [[noreturn]] void failWithErrno(std::string cause);
 
 // The keyboard break (Ctrl+C): ends the program at once, without the error
-// screen. Raised where the break is noticed, handled only at the entry point.
+// screen, with "*Break*" and, on a terminal, a wait for one key.
 struct KeyboardBreak {};
+
+// SIGTERM or SIGHUP: the run ends at once, leaving the files as a failure
+// would (the same unwinding), and the program then ends by that signal.
+struct EndRequest {
+    int signalNumber;
+};

@@ -10,6 +10,9 @@ std::string commandTailOf(int argc, const char* const* argv) {
 }
 
 RunMode chooseRunMode(std::string_view commandTail) {
+    // Board events may pass arguments of their own: only these exact words are options.
+    if (commandTail == "--help" || commandTail == "-h") return RunMode::Help;
+    if (commandTail == "--version") return RunMode::Version;
     size_t start = commandTail.find_first_not_of(' ');
     if (start == std::string_view::npos) return RunMode::BulletinRun;
     std::string rest(commandTail.substr(start));

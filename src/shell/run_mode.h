@@ -2,10 +2,14 @@
 #include <string>
 #include <string_view>
 
-enum class RunMode { Setup, BulletinRun };
+// Help and Version answer --help (or -h) and --version on standard output
+// and touch nothing else; Setup is the questionnaire; anything else is a
+// bulletin run.
+enum class RunMode { Setup, BulletinRun, Help, Version };
 
 // The program's arguments joined with single blanks, as one command tail.
 std::string commandTailOf(int argc, const char* const* argv);
 
-// SETUP in any letter case, after leading blanks only, and nothing after it.
+// SETUP in any letter case, after leading blanks only, and nothing after it;
+// exactly --help, -h or --version, with nothing before or after.
 RunMode chooseRunMode(std::string_view commandTail);

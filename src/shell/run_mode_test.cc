@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(RunMode, ChoosesSetupOnlyForTheBareWord) {
+TEST(RunMode, ChoosesSetupHelpAndVersionOnlyForTheBareWords) {
     struct Case {
         const char* tail;
         RunMode mode;
@@ -14,7 +14,13 @@ TEST(RunMode, ChoosesSetupOnlyForTheBareWord) {
                           {"setup.", RunMode::BulletinRun}, {"/setup", RunMode::BulletinRun},
                           {"-setup", RunMode::BulletinRun}, {"\tsetup", RunMode::BulletinRun},
                           {"SETUPX", RunMode::BulletinRun}, {"s\xC9tup", RunMode::BulletinRun},
-                          {"anything", RunMode::BulletinRun}})
+                          {"anything", RunMode::BulletinRun}, {"--help", RunMode::Help},
+                          {"-h", RunMode::Help}, {"--version", RunMode::Version},
+                          {"--HELP", RunMode::BulletinRun}, {" --help", RunMode::BulletinRun},
+                          {"--help ", RunMode::BulletinRun}, {"--help me", RunMode::BulletinRun},
+                          {"-help", RunMode::BulletinRun}, {"-H", RunMode::BulletinRun},
+                          {"--version 2", RunMode::BulletinRun}, {"-v", RunMode::BulletinRun},
+                          {"--versio", RunMode::BulletinRun}})
         EXPECT_EQ(chooseRunMode(c.tail), c.mode) << "'" << c.tail << "'";
 }
 

@@ -7,8 +7,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "shell/run_failure.h"
 #include "text/cp437.h"
@@ -37,7 +39,10 @@ void writeAll(Terminal& terminal, const char* data, size_t size) {
         ssize_t n = ::write(terminal.outputFd, data, size);
         if (n < 0) {
             if (errno == EINTR && !endSignal) continue;
-            return;  // the terminal went away, or nobody reads it and we are to end
+            // The terminal went away, the disk is full, nobody reads the pipe,
+            // or we are to end: what is left of this output is lost.
+            if (terminal.writeError == 0) terminal.writeError = errno;
+            return;
         }
         data += n;
         size -= size_t(n);
@@ -46,19 +51,49 @@ void writeAll(Terminal& terminal, const char* data, size_t size) {
 }
 
 void flushPending(Terminal& terminal) {
-    writeAll(terminal, terminal.pending.data(), terminal.pending.size());
-    terminal.pending.clear();
+    writeAll(terminal, terminal.pending, terminal.pendingSize);
+    terminal.pendingSize = 0;
 }
 
-void appendNumber(std::string& out, int n) { out += std::to_string(n); }
+void send(Terminal& t, std::string_view bytes) {
+    if (t.pendingSize + bytes.size() > sizeof t.pending) flushPending(t);
+    if (bytes.size() > sizeof t.pending) return writeAll(t, bytes.data(), bytes.size());
+    std::memcpy(t.pending + t.pendingSize, bytes.data(), bytes.size());
+    t.pendingSize += bytes.size();
+}
+
+void send(Terminal& t, char byte) { send(t, std::string_view(&byte, 1)); }
+
+void sendNumber(Terminal& t, int n) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    send(t, std::string_view(digits, size_t(end - digits)));
+}
+
+// A character's UTF-8 bytes, without the help of memory of our own.
+void sendGlyph(Terminal& t, char32_t c) {
+    char bytes[4];
+    size_t n = 0;
+    if (c < 0x80) {
+        bytes[n++] = char(c);
+    } else if (c < 0x800) {
+        bytes[n++] = char(0xC0 | (c >> 6));
+        bytes[n++] = char(0x80 | (c & 0x3F));
+    } else {
+        bytes[n++] = char(0xE0 | (c >> 12));
+        bytes[n++] = char(0x80 | ((c >> 6) & 0x3F));
+        bytes[n++] = char(0x80 | (c & 0x3F));
+    }
+    send(t, std::string_view(bytes, n));
+}
 
 void moveTo(Terminal& t, int row, int column) {
     if (t.shownCursorRow == row && t.shownCursorColumn == column) return;
-    t.pending += "\x1b[";
-    appendNumber(t.pending, row);
-    t.pending += ';';
-    appendNumber(t.pending, column);
-    t.pending += 'H';
+    send(t, "\x1b[");
+    sendNumber(t, row);
+    send(t, ';');
+    sendNumber(t, column);
+    send(t, 'H');
     t.shownCursorRow = row;
     t.shownCursorColumn = column;
 }
@@ -67,12 +102,12 @@ void moveTo(Terminal& t, int row, int column) {
 // terminal never carries anything over from an earlier one.
 void useAttribute(Terminal& t, uint8_t attribute) {
     if (t.shownAttribute == attribute) return;
-    t.pending += "\x1b[0;";
-    if (attribute & 0x80) t.pending += "5;";
-    appendNumber(t.pending, sgrForeground[attribute & 15]);
-    t.pending += ';';
-    appendNumber(t.pending, sgrForeground[(attribute >> 4) & 7] + 10);
-    t.pending += 'm';
+    send(t, "\x1b[0;");
+    if (attribute & 0x80) send(t, "5;");
+    sendNumber(t, sgrForeground[attribute & 15]);
+    send(t, ';');
+    sendNumber(t, sgrForeground[(attribute >> 4) & 7] + 10);
+    send(t, 'm');
     t.shownAttribute = attribute;
 }
 
@@ -90,14 +125,14 @@ void showCursor(Terminal& t, bool visible, bool insertShape) {
     if (visible) {
         int shape = insertShape ? 2 : 4;  // steady block in insert mode, steady underline otherwise
         if (t.shownCursorShape != shape) {
-            t.pending += "\x1b[";
-            appendNumber(t.pending, shape);
-            t.pending += " q";
+            send(t, "\x1b[");
+            sendNumber(t, shape);
+            send(t, " q");
             t.shownCursorShape = shape;
         }
     }
     if (t.shownCursorVisible != int(visible)) {
-        t.pending += visible ? "\x1b[?25h" : "\x1b[?25l";
+        send(t, visible ? "\x1b[?25h" : "\x1b[?25l");
         t.shownCursorVisible = visible;
     }
 }
@@ -107,11 +142,11 @@ void sendFrame(Terminal& t, const Console& console) {
     terminalSize(t, rows, columns);
     if (!t.shownValid || redrawRequested) {
         redrawRequested = 0;
-        t.pending += "\x1b[?25l";
+        send(t, "\x1b[?25l");
         t.shownCursorVisible = 0;
         t.shownAttribute = -1;
         useAttribute(t, 0x07);
-        t.pending += "\x1b[H\x1b[2J";
+        send(t, "\x1b[H\x1b[2J");
         t.shownCursorRow = 1;
         t.shownCursorColumn = 1;
         for (auto& row : t.shown)
@@ -124,7 +159,7 @@ void sendFrame(Terminal& t, const Console& console) {
             if (cell == t.shown[r][c]) continue;
             moveTo(t, r + 1, c + 1);
             useAttribute(t, cell.attribute);
-            appendUtf8(t.pending, cp437ToUnicode(cell.character));
+            sendGlyph(t, cp437ToUnicode(cell.character));
             t.shown[r][c] = cell;
             // After the last column the terminal's own cursor is in a wrap state we do not track.
             if (c + 1 < columns) ++t.shownCursorColumn;
@@ -158,6 +193,17 @@ bool applyRawModes(Terminal& t) {
     return tcsetattr(t.inputFd, TCSANOW, &modes) == 0;
 }
 
+// Colours, cursor shape and cursor as the shell expects them, and the modes
+// as found; only calls that are safe in a signal handler.
+void resetTerminalNow(Terminal* t) {
+    if (!t) return;
+    if (t->outputIsTerminal) {
+        static const char reset[] = "\x1b[0m\x1b[0 q\x1b[?25h";
+        (void)!::write(t->outputFd, reset, sizeof reset - 1);
+    }
+    if (t->modesSaved) tcsetattr(t->inputFd, TCSANOW, &t->savedModes);
+}
+
 void onBreak(int) { breakRequested = 1; }
 
 void onRedraw(int) { redrawRequested = 1; }
@@ -173,28 +219,24 @@ void onEndSignal(int signalNumber) {
         if (endSignal == 0) endSignal = signalNumber;
         return;
     }
-    if (activeTerminal) {
-        if (activeTerminal->outputIsTerminal) {
-            static const char reset[] = "\x1b[0m\x1b[0 q\x1b[?25h";
-            (void)!::write(activeTerminal->outputFd, reset, sizeof reset - 1);
-        }
-        if (activeTerminal->modesSaved)
-            tcsetattr(activeTerminal->inputFd, TCSANOW, &activeTerminal->savedModes);
-    }
+    resetTerminalNow(activeTerminal);
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
 }
 
 // Ctrl+Z: give the terminal back while stopped, take it again on resume and
 // redraw in full, as the shell may have drawn over the screen meanwhile.
+// While the terminal has the shell's modes, Ctrl+\ would end the program
+// with a core dump; the stop is not for that. (Where no shell watches the
+// program, the system lets it go on at once, and keys typed meanwhile meet
+// those modes.)
 void onSuspend(int) {
     int saved = errno;
     Terminal* t = activeTerminal;
-    if (t && t->outputIsTerminal) {
-        static const char reset[] = "\x1b[0m\x1b[0 q\x1b[?25h";
-        (void)!::write(t->outputFd, reset, sizeof reset - 1);
-    }
-    if (t && t->modesSaved) tcsetattr(t->inputFd, TCSANOW, &t->savedModes);
+    struct sigaction ignore {}, quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGQUIT, &ignore, &quit);
+    resetTerminalNow(t);
     signal(SIGTSTP, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -204,6 +246,7 @@ void onSuspend(int) {
     // Resumed.
     signal(SIGTSTP, onSuspend);
     if (t && t->modesSaved) applyRawModes(*t);
+    sigaction(SIGQUIT, &quit, nullptr);
     redrawRequested = 1;
     errno = saved;
 }
@@ -214,6 +257,53 @@ void installSignal(int signalNumber, void (*handler)(int)) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a wait is interrupted and looks at the flags
     sigaction(signalNumber, &action, nullptr);
+}
+
+// Waits until fd (-1: none) has a byte or the time is up (-1: never). The
+// signals that end a wait get in only during the wait itself, so that none
+// slips in between the look at their flags and the wait, which would then
+// never end. Returns as poll does; -1 with EINTR when a signal came.
+int waitForInputOrSignal(int fd, int timeoutMs) {
+    sigset_t blocked, old;
+    sigemptyset(&blocked);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP}) sigaddset(&blocked, s);
+    sigprocmask(SIG_BLOCK, &blocked, &old);
+    int result = -1;
+    if (endSignal || breakRequested || redrawRequested) {
+        errno = EINTR;
+    } else {
+        pollfd p{fd, POLLIN, 0};
+        timespec time{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+        result = ppoll(&p, fd >= 0 ? 1 : 0, timeoutMs >= 0 ? &time : nullptr, &old);
+    }
+    int saved = errno;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    errno = saved;
+    return result;
+}
+
+// Resumed after Ctrl+Z, or resized: the screen is drawn anew while we wait.
+void redrawIfAsked(Terminal& terminal) {
+    if (!redrawRequested) return;
+    if (terminal.outputIsTerminal && lastShown)
+        sendFrame(terminal, *lastShown);
+    else
+        redrawRequested = 0;
+}
+
+// Where the text of a screen row ends: trailing blanks are cut.
+int rowTextEnd(const Console& console, int r) {
+    int end = screenColumns;
+    while (end > 0 && (console.cells[r][end - 1].character == ' ' || console.cells[r][end - 1].character == 0))
+        --end;
+    return end;
+}
+
+// The rows up to the last that holds any text.
+int rowsWithText(const Console& console) {
+    int rows = screenRows;
+    while (rows > 0 && rowTextEnd(console, rows - 1) == 0) --rows;
+    return rows;
 }
 
 }  // namespace
@@ -231,8 +321,10 @@ void startTerminal(Terminal& terminal, int inputFd, int outputFd) {
     if (terminal.inputIsTerminal && tcgetattr(inputFd, &terminal.savedModes) == 0) {
         terminal.modesSaved = true;
         applyRawModes(terminal);
-        installSignal(SIGTSTP, onSuspend);
     }
+    // A stop gives back whatever we changed: the modes, or the colours and the
+    // cursor of a screen drawn while the keys come from elsewhere.
+    if (terminal.inputIsTerminal || terminal.outputIsTerminal) installSignal(SIGTSTP, onSuspend);
     if (terminal.outputIsTerminal) installSignal(SIGWINCH, onRedraw);
 }
 
@@ -260,6 +352,48 @@ void checkKeyboardBreak() {
     }
 }
 
+void forgetKeyboardBreak() { breakRequested = 0; }
+
+void waitUnbroken(Terminal& terminal, int ms) {
+    int64_t deadline = nowNanos() + int64_t(ms) * 1'000'000;
+    for (;;) {
+        if (endSignal) throw EndRequest{endSignal};
+        breakRequested = 0;  // a Ctrl+C now goes with the keys that the delay lets pass
+        redrawIfAsked(terminal);
+        int64_t left = deadline - nowNanos();
+        if (left <= 0) return;
+        waitForInputOrSignal(-1, int((left + 999'999) / 1'000'000));
+    }
+}
+
+void waitForAnyKey(Terminal& terminal) {
+    for (;;) {
+        if (endSignal) throw EndRequest{endSignal};
+        if (breakRequested) {
+            breakRequested = 0;  // Ctrl+C that the system took for SIGINT: the key all the same
+            return;
+        }
+        redrawIfAsked(terminal);
+        int ready = waitForInputOrSignal(terminal.inputFd, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        unsigned char byte;
+        ssize_t n = ready > 0 ? ::read(terminal.inputFd, &byte, 1) : -1;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the input ended or failed: no key will come
+        break;
+    }
+    // The rest of its bytes follow at once.
+    for (;;) {
+        breakRequested = 0;
+        if (endSignal) throw EndRequest{endSignal};
+        redrawIfAsked(terminal);
+        int ready = waitForInputOrSignal(terminal.inputFd, 30);
+        if (ready < 0 && errno == EINTR) continue;
+        unsigned char byte;
+        if (ready <= 0 || ::read(terminal.inputFd, &byte, 1) <= 0) return;
+    }
+}
+
 void endBySignalIfAsked() {
     int signalNumber = endSignal;
     if (signalNumber == 0) return;
@@ -271,13 +405,11 @@ void endBySignalIfAsked() {
     raise(signalNumber);
 }
 
-void restoreTerminalModes(Terminal& terminal) {
-    if (terminal.modesSaved) tcsetattr(terminal.inputFd, TCSANOW, &terminal.savedModes);
-}
+void giveTerminalBack() { resetTerminalNow(activeTerminal); }
 
-void finishTerminal(Console& console) {
+bool finishTerminal(Console& console) {
     Terminal* t = console.terminal;
-    if (!t) return;
+    if (!t) return true;
     if (t->outputIsTerminal) {
         console.cursorVisible = false;
         sendFrame(*t, console);
@@ -286,19 +418,28 @@ void finishTerminal(Console& console) {
         t->shownCursorRow = 0;
         moveTo(*t, console.row < rows ? console.row : rows,
                console.column <= columns ? console.column : columns);
-        t->pending += "\x1b[0m";
-        if (t->shownCursorShape >= 0) t->pending += "\x1b[0 q";
-        t->pending += "\x1b[?25h";
+        send(*t, "\x1b[0m");
+        if (t->shownCursorShape >= 0) send(*t, "\x1b[0 q");
+        send(*t, "\x1b[?25h");
         flushPending(*t);
         // The last screen must be on the terminal before the shell takes over.
         tcdrain(t->outputFd);
     } else {
-        std::string text = screenAsText(console);
-        writeAll(*t, text.data(), text.size());
+        // Row by row through the fixed buffer: no memory needed here either.
+        for (int r = 0, rows = rowsWithText(console); r < rows; ++r) {
+            for (int c = 0, end = rowTextEnd(console, r); c < end; ++c)
+                sendGlyph(*t, cp437ToUnicode(console.cells[r][c].character));
+            send(*t, '\n');
+        }
+        flushPending(*t);
     }
-    restoreTerminalModes(*t);
+    // The run is over: a Ctrl+\ typed as the keys go back to the shell's
+    // modes must not turn its end into a core dump.
+    signal(SIGQUIT, SIG_IGN);
+    if (t->modesSaved) tcsetattr(t->inputFd, TCSANOW, &t->savedModes);
     activeTerminal = nullptr;
     lastShown = nullptr;
+    return t->outputIsTerminal || t->writeError == 0;
 }
 
 void setLineInput(Terminal& terminal, bool on) {
@@ -308,24 +449,11 @@ void setLineInput(Terminal& terminal, bool on) {
 
 int readInputByte(Terminal& terminal, int timeoutMs) {
     for (;;) {
-        // The signals whose flags are looked at here are held back from the
-        // look to the wait, so that one coming just before the wait (a stop
-        // while the last frame went out) still ends it.
-        sigset_t held, previous;
-        sigemptyset(&held);
-        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH}) sigaddset(&held, signalNumber);
-        sigprocmask(SIG_BLOCK, &held, &previous);
-        bool ending = breakRequested || endSignal;
-        // Resumed after Ctrl+Z, or resized: the screen is drawn anew while we wait.
-        if (!ending && redrawRequested && lastShown && terminal.outputIsTerminal) sendFrame(terminal, *lastShown);
-        pollfd p{terminal.inputFd, POLLIN, 0};
-        timespec wait{timeoutMs / 1000, long(timeoutMs % 1000) * 1'000'000};
-        int ready = ending ? -1 : ppoll(&p, 1, timeoutMs < 0 ? nullptr : &wait, &previous);
-        int pollError = ending ? EINTR : errno;
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
         checkKeyboardBreak();
+        redrawIfAsked(terminal);
+        int ready = waitForInputOrSignal(terminal.inputFd, timeoutMs);
         if (ready < 0) {
-            if (pollError != EINTR) return -2;
+            if (errno != EINTR) return -2;
             continue;
         }
         if (ready == 0) return -1;
@@ -339,22 +467,16 @@ int readInputByte(Terminal& terminal, int timeoutMs) {
 
 void ringBell(Terminal& terminal) {
     if (!terminal.outputIsTerminal) return;
-    terminal.pending += '\a';
+    send(terminal, '\a');
     flushPending(terminal);
 }
 
 std::string screenAsText(const Console& console) {
     std::string text;
-    size_t lastNonEmpty = 0;
-    for (int r = 0; r < screenRows; ++r) {
-        int end = screenColumns;
-        while (end > 0 && (console.cells[r][end - 1].character == ' ' ||
-                           console.cells[r][end - 1].character == 0))
-            --end;
-        for (int c = 0; c < end; ++c) appendUtf8(text, cp437ToUnicode(console.cells[r][c].character));
+    for (int r = 0, rows = rowsWithText(console); r < rows; ++r) {
+        for (int c = 0, end = rowTextEnd(console, r); c < end; ++c)
+            appendUtf8(text, cp437ToUnicode(console.cells[r][c].character));
         text += '\n';
-        if (end > 0) lastNonEmpty = text.size();
     }
-    text.resize(lastNonEmpty);
     return text;
 }

@@ -5,10 +5,12 @@
 // the exact model before every wait and at the end.
 #include <termios.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "shell/console.h"
+#include "shell/run_failure.h"
 
 struct Terminal {
     int inputFd = 0;
@@ -27,8 +29,12 @@ struct Terminal {
     int shownCursorVisible = -1;                    // -1: unknown
     int shownCursorShape = -1;
     int64_t lastFrameNanos = 0;
-    std::string pending;  // bytes not yet written
+    // Bytes not yet written. A fixed buffer, sent whenever it fills: drawing
+    // never needs memory, so the screen that reports exhausted memory can be drawn.
+    char pending[8192];
+    size_t pendingSize = 0;
     uint64_t bytesSent = 0;
+    int writeError = 0;  // errno of the first write to standard output that failed
 };
 
 // Takes over the terminal (raw keyboard, hidden cursor) when there is one and
@@ -46,12 +52,6 @@ void showSoon(Console& console);
 // into the model only when a frame will show them.
 bool frameDue(const Console& console);
 
-// SIGTERM or SIGHUP: the run is to end at once, leaving the files as a
-// failure would (the same unwinding), and the program then ends by it.
-struct EndRequest {
-    int signalNumber;
-};
-
 // Raises EndRequest after SIGTERM or SIGHUP, and KeyboardBreak when Ctrl+C
 // was pressed outside line input.
 void checkKeyboardBreak();
@@ -60,12 +60,28 @@ void checkKeyboardBreak();
 // once the terminal has been given back.
 void endBySignalIfAsked();
 
-// The last frame, the cursor where the model has it, the modes as found.
-// Without a terminal on standard output the final screen is written as text.
-void finishTerminal(Console& console);
+// A Ctrl+C that the system has turned into SIGINT and that no check has taken
+// yet counts for nothing: for the break's own emptying of the keyboard buffer.
+void forgetKeyboardBreak();
 
-// Gives the terminal modes back without drawing anything (used on fatal paths).
-void restoreTerminalModes(Terminal& terminal);
+// Waits the given time, however many signals come meanwhile; raises
+// EndRequest after SIGTERM or SIGHUP.
+void waitUnbroken(Terminal& terminal, int ms);
+
+// Waits for one key and takes all the bytes it sends (an arrow sends several).
+// A Ctrl+C counts as that key, whether it arrives as a byte or as SIGINT.
+// Raises EndRequest after SIGTERM or SIGHUP.
+void waitForAnyKey(Terminal& terminal);
+
+// The last frame, the cursor where the model has it, the modes as found.
+// Without a terminal on standard output the final screen is written as text;
+// false when that text could not be written whole (writeError says why).
+bool finishTerminal(Console& console);
+
+// Gives the terminal back (modes, colours, cursor) without drawing anything:
+// the last resort when the program is about to end abnormally. Safe in a
+// signal handler.
+void giveTerminalBack();
 
 // Line input: keys that the terminal would turn into signals arrive as bytes.
 void setLineInput(Terminal& terminal, bool on);

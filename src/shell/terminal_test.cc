@@ -82,6 +82,24 @@ TEST(Terminal, ColumnEightyIsFollowedByAnExplicitMove) {
     EXPECT_EQ(p.frame(), "\x1b[3;80Ha\x1b[4;1Hb");
 }
 
+TEST(Terminal, AFrameLargerThanTheOutputBufferArrivesWhole) {
+    PipeTerminal p;
+    p.frame();
+    for (int row = 1; row <= screenRows; ++row)
+        for (int column = 1; column <= screenColumns; ++column) {
+            setColor(p.console, (row + column) % 2 ? 14 : 9, 1);
+            locate(p.console, row, column);
+            printText(p.console, "\xDB");
+        }
+    std::string frame = p.frame();
+    EXPECT_GT(frame.size(), sizeof(Terminal::pending)) << "the case needs a frame that does not fit at once";
+    size_t blocks = 0;
+    for (size_t at = 0; (at = frame.find("\xE2\x96\x88", at)) != std::string::npos; at += 3) ++blocks;
+    EXPECT_EQ(blocks, size_t(screenRows * screenColumns));
+    EXPECT_TRUE(frame.ends_with("\xE2\x96\x88")) << "the last cell comes last";
+    EXPECT_EQ(p.frame(), "") << "all of it was sent";
+}
+
 TEST(Terminal, ScreenAsTextCutsTrailingBlanksAndRows) {
     Console console;
     clearScreen(console);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/held_program.h"
 #include "harness/program_run.h"
 #include "harness/scratch_dir.h"
 
@@ -118,6 +119,7 @@ TEST(Foundation, WithoutConfigTheBannerGivesWayToTheErrorScreenForFourSeconds) {
 TEST(Foundation, AnyCommandTailButSetupIsABulletinRun) {
     const std::vector<std::vector<std::string>> tails = {
         {}, {"setup", "now"}, {"setup "}, {"setup."}, {"/setup"}, {"-setup"}, {"\tsetup"}, {"SETUPS"}, {"bulletin"},
+        {"--help", "me"}, {"--HELP"}, {" --version"}, {"-v"},
     };
     for (const auto& tail : tails) {
         std::string shown;
@@ -161,6 +163,10 @@ TEST(Foundation, AKeyEndsThePauseAndIsLeftForTheShell) {
     ProgramRun run;
     startProgram(run, options);
     ASSERT_TRUE(waitForText(run, 15, 18, missingConfig)) << screenText(run.screen);
+    // A key typed before the pause has begun is one already waiting, which does not end it.
+    if (tracingAllowed()) {
+        ASSERT_TRUE(waitForTimedKeyWait(run, onlyChildOf(run.pid))) << "the pause has begun";
+    }
     auto pressed = std::chrono::steady_clock::now();
     sendKeys(run, "x");
     ASSERT_TRUE(waitForText(run, 16, 1, "status 1")) << screenText(run.screen);

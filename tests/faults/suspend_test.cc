@@ -69,6 +69,39 @@ TEST(Suspend, CtrlZDuringTheScan) {
     EXPECT_EQ(readFile(board.file("BULLET8.ANS")), expectedAnsiBulletin(config, rows));
 }
 
+// With the keys from elsewhere the program never changes the terminal's
+// modes, but it does draw: a stop gives back the colours and the cursor.
+TEST(Suspend, CtrlZWithStandardInputRedirected) {
+    ScratchDir board;
+    BoardConfig config;
+    writeFile(board.file("kudomat.cfg"), configBytes(config));
+    writeSparseUserFile(board.file("USERS.DAT"), uint64_t(1) << 22, 4096, everywhere);
+    RunOptions options = kudomaticIn(board.path);
+    options.input = Input::nullDevice;
+    ProgramRun run;
+    Job job;
+    startJob(run, job, options);
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the scan cannot be caught";
+    ASSERT_TRUE(holdProcessAt(run, job.programPid, {CallKind::reading, "/USERS.DAT"}));
+    releaseProcess(job.programPid, SIGTSTP);  // what Ctrl+Z sends, at this very moment
+    ASSERT_TRUE(waitForJobStopped(run, job)) << screenText(run.screen);
+    expectStoppedCleanly(run);
+    int stoppedRow = 0;
+    for (int row = 1; row <= 25 && !stoppedRow; ++row)
+        if (hasText(run.screen, row, 0, "Stopped")) stoppedRow = row;
+    ASSERT_NE(stoppedRow, 0) << screenText(run.screen);
+    int column = findText(run.screen, stoppedRow, "Stopped");
+    EXPECT_EQ(foregroundOf(run.screen, stoppedRow, column), -1) << "the shell writes in the terminal's own colours";
+    EXPECT_EQ(backgroundOf(run.screen, stoppedRow, column), -1);
+
+    continueJob(run, job);
+    EXPECT_EQ(waitForExit(run), 0);
+    expectTerminalGivenBack(run);
+    EXPECT_FALSE(shellTextShown(run)) << "drawn anew after the stop:\n" << screenText(run.screen);
+    EXPECT_TRUE(hasText(run.screen, 7, 34, "Total Users: 4194304"));
+    EXPECT_TRUE(hasText(run.screen, 19, 32, "Creating ANSI screen."));
+}
+
 TEST(Suspend, CtrlZOnTheErrorScreen) {
     ScratchDir board;
     BoardConfig config;
@@ -108,10 +141,10 @@ TEST(Suspend, StoppedAtASetupQuestion) {
     continueJob(run, job);
     ASSERT_TRUE(waitForModesChanged(run)) << "the keyboard is the program's again";
     EXPECT_TRUE(waitForShellTextGone(run)) << "drawn anew while the question waits:\n" << screenText(run.screen);
-    EXPECT_TRUE(hasText(run.screen, answerRowOf(2), answerColumnOf(2), "Jo"));
-    // The cursor comes last in the redrawn frame, which may arrive in pieces.
-    EXPECT_TRUE(waitForCursorVisible(run, true)) << screenText(run.screen);
+    // The frame may reach the terminal in pieces: its end shows the cursor again, after the answer.
     EXPECT_TRUE(waitForCursor(run, answerRowOf(2), answerColumnOf(2) + 2)) << screenText(run.screen);
+    EXPECT_TRUE(waitForCursorVisible(run, true));
+    EXPECT_TRUE(hasText(run.screen, answerRowOf(2), answerColumnOf(2), "Jo"));
     sendKeys(run, "e\r");
     answer(run, 3, "USERS.DAT");
     for (int n = 4; n <= 10; ++n) answer(run, n, n < 8 ? "x" : "1");

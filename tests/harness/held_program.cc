@@ -319,3 +319,52 @@ bool isStopped(pid_t pid) {
     size_t end = line.rfind(')');  // the name may hold blanks
     return end != std::string::npos && end + 2 < line.size() && (line[end + 2] == 'T' || line[end + 2] == 't');
 }
+
+namespace {
+
+// The system call the process is blocked in, with its arguments: /proc's
+// "number arg1 arg2 ..." ("running" when it is in none).
+std::vector<long long> blockedCallOf(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    std::vector<long long> words;
+    for (std::string word; file >> word;) {
+        if (words.empty() && word == "running") return {};
+        words.push_back(static_cast<long long>(std::stoull(word, nullptr, 0)));
+    }
+    return words;
+}
+
+// In poll or ppoll of at least one descriptor, with or without a time limit.
+bool inKeyboardWait(pid_t pid, bool timeLimited) {
+    std::vector<long long> call = blockedCallOf(pid);
+    if (call.size() < 4 || call[2] < 1) return false;
+    if (call[0] == SYS_ppoll) return (call[3] != 0) == timeLimited;  // the time-out's address, or none
+#ifdef SYS_poll
+    if (call[0] == SYS_poll) return (int(call[3]) >= 0) == timeLimited;
+#endif
+    return false;
+}
+
+bool waitForKeyboardWait(ProgramRun& run, pid_t pid, bool timeLimited, int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!inKeyboardWait(pid, timeLimited)) {
+        if (!stillRunning(run) || Clock::now() >= deadline) return false;
+        readOutputFor(run, 2);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool waitForKeyWait(ProgramRun& run, int timeoutMs) { return waitForKeyboardWait(run, run.pid, false, timeoutMs); }
+
+bool waitForTimedKeyWait(ProgramRun& run, pid_t pid, int timeoutMs) {
+    return waitForKeyboardWait(run, pid, true, timeoutMs);
+}
+
+pid_t onlyChildOf(pid_t pid) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child = -1, other = -1;
+    children >> child >> other;
+    return other == -1 ? child : -1;
+}

@@ -70,3 +70,18 @@ bool holdsLockOn(pid_t pid, const std::string& path);
 
 // The process is stopped (by SIGSTOP, SIGTSTP or a tracer) right now.
 bool isStopped(pid_t pid);
+
+// Until the program sits in a wait for its keyboard with no time limit (poll
+// or ppoll of a descriptor, no time-out), reading its output meanwhile; false
+// when it ends first or the time runs out. Shows that a wait for one key has
+// begun, and that what came before it was not taken as that key. A line
+// being read waits the same way: look only once that is over.
+bool waitForKeyWait(ProgramRun& run, int timeoutMs = patientMs);
+
+// The same for a wait with a time limit (the pause), of the process `pid`
+// on the run's terminal. Keys typed from then on are not taken for keys
+// that were waiting before it.
+bool waitForTimedKeyWait(ProgramRun& run, pid_t pid, int timeoutMs = patientMs);
+
+// The one child of a process (a program a shell started), or -1.
+pid_t onlyChildOf(pid_t pid);

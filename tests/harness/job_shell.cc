@@ -51,7 +51,8 @@ void defaultSignals() {
         setpgid(0, 0);
         char byte;
         if (read(go[0], &byte, 1) != 1) _exit(125);
-        dup2(slave, 0);
+        int input = options.input == Input::nullDevice ? open("/dev/null", O_RDONLY) : slave;
+        dup2(input, 0);
         dup2(slave, 1);
         dup2(slave, 2);
         if (slave > 2) close(slave);

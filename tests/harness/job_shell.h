@@ -20,7 +20,8 @@ struct Job {
     ~Job();  // ends a job still there
 };
 
-// As startProgram, with the terminal for input and output. The shell ends as
+// As startProgram, with the terminal for output and, unless options.input
+// is Input::nullDevice, for input. The shell ends as
 // the job ends: with its exit status, or by the same signal.
 void startJob(ProgramRun& run, Job& job, const RunOptions& options);
 

@@ -84,14 +84,14 @@ void say(const char* text) {
 }
 
 // In the child: the terminal becomes its controlling terminal and its
-// standard error, standard input and output are as asked, then the program.
-[[noreturn]] void becomeProgram(int slave, int input, int output, const std::string& directory,
+// standard input, output and error are as asked, then the program.
+[[noreturn]] void becomeProgram(int slave, int input, int output, int errors, const std::string& directory,
                                 char** argv, char** environment) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(input, 0);
     dup2(output, 1);
-    dup2(slave, 2);
+    dup2(errors, 2);
     if (slave > 2) close(slave);
     for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
     sigset_t none;
@@ -121,6 +121,7 @@ ProgramRun::~ProgramRun() {
     closeFd(master);
     closeFd(inputPipe);
     closeFd(outputFile);
+    closeFd(errorFile);
 }
 
 RunOptions kudomaticIn(const std::string& directory, std::vector<std::string> args) {
@@ -179,10 +180,26 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
         fcntl(run.inputPipe, F_SETFL, O_NONBLOCK);
         signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not end the test
     }
-    if (options.output == Output::file) {
+    if (options.output == Output::file && !options.outputPath.empty()) {
+        run.outputFile = output = open(options.outputPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (output < 0) return failStart(run, "open the output file");
+    } else if (options.output == Output::file) {
         char name[] = "/tmp/kudomatic-stdout-XXXXXX";
         run.outputFile = output = mkostemp(name, O_CLOEXEC);
         if (output < 0) return failStart(run, "mkostemp");
+        unlink(name);
+    }
+    if (options.output == Output::closedPipe) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return failStart(run, "pipe");
+        close(ends[0]);
+        output = ends[1];
+    }
+    int errors = slave;
+    if (options.errors == Output::file) {
+        char name[] = "/tmp/kudomatic-stderr-XXXXXX";
+        run.errorFile = errors = mkostemp(name, O_CLOEXEC);
+        if (errors < 0) return failStart(run, "mkostemp");
         unlink(name);
     }
 
@@ -192,10 +209,11 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
     std::vector<char*> argv = pointersTo(args), envp = pointersTo(environment);
 
     run.pid = fork();
-    if (run.pid == 0) becomeProgram(slave, input, output, options.directory, argv.data(), envp.data());
+    if (run.pid == 0) becomeProgram(slave, input, output, errors, options.directory, argv.data(), envp.data());
     if (run.pid < 0) failStart(run, "fork");
     close(slave);
     if (input != slave) close(input);
+    if (options.output == Output::closedPipe) close(output);
 }
 
 void sendKeys(ProgramRun& run, std::string_view bytes) {
@@ -299,6 +317,14 @@ std::string redirectedOutput(const ProgramRun& run) {
     std::string bytes;
     char buffer[65536];
     for (ssize_t n; (n = pread(run.outputFile, buffer, sizeof buffer, off_t(bytes.size()))) > 0;)
+        bytes.append(buffer, size_t(n));
+    return bytes;
+}
+
+std::string redirectedErrors(const ProgramRun& run) {
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = pread(run.errorFile, buffer, sizeof buffer, off_t(bytes.size()))) > 0;)
         bytes.append(buffer, size_t(n));
     return bytes;
 }

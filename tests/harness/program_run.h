@@ -14,7 +14,8 @@
 #include "harness/terminal_screen.h"
 
 enum class Input { terminal, nullDevice, pipe };  // pipe: written with sendKeys, ended with closeInput
-enum class Output { terminal, file };             // file: read with redirectedOutput
+enum class Output { terminal, file, closedPipe };  // file: read with redirectedOutput
+                                                  // closedPipe: a pipe nobody reads, its reading end closed
 
 struct RunOptions {
     std::string program = KUDOMATIC_BINARY;
@@ -23,6 +24,8 @@ struct RunOptions {
     int rows = 25, columns = 80;
     Input input = Input::terminal;
     Output output = Output::terminal;
+    std::string outputPath;          // Output::file at this path (made or emptied) instead of a scratch file
+    Output errors = Output::terminal;  // standard error: the terminal, or a file read with redirectedErrors
     std::vector<std::string> extraEnvironment;  // "NAME=value", over TERM=xterm-256color, LANG=C.UTF-8, PATH
     std::string earlierOutput;  // already on the terminal when the program starts; not counted as its output
 };
@@ -32,6 +35,7 @@ struct ProgramRun {
     int master = -1;      // our end of the pseudo-terminal
     int inputPipe = -1;   // our end of the program's standard input (Input::pipe)
     int outputFile = -1;  // the program's standard output (Output::file)
+    int errorFile = -1;   // its standard error (errors = Output::file)
     TerminalScreen screen;
     bool outputEnded = false;  // every holder of the terminal's far end has closed it
     bool exited = false;
@@ -90,6 +94,8 @@ bool stillRunning(ProgramRun& run);
 size_t bytesFromProgram(const ProgramRun& run);
 // Every byte the program wrote to its redirected standard output.
 std::string redirectedOutput(const ProgramRun& run);
+// Every byte it wrote to its redirected standard error.
+std::string redirectedErrors(const ProgramRun& run);
 
 // The terminal's modes now, read through our end of the pair.
 termios currentModes(const ProgramRun& run);

@@ -84,6 +84,18 @@ TEST(ProgramRun, RedirectedOutputIsKeptApartFromTheScreen) {
     EXPECT_EQ(screenText(run.screen), "to terminal\n");
 }
 
+TEST(ProgramRun, StandardErrorToAFileAndOutputIntoAPipeNobodyReads) {
+    RunOptions options = shell("printf 'to errors\\n' >&2; trap '' PIPE; printf 'lost' || echo 'write failed' >&2");
+    options.output = Output::closedPipe;
+    options.errors = Output::file;
+    ProgramRun run;
+    startProgram(run, options);
+    EXPECT_EQ(waitForExit(run), 0);
+    EXPECT_TRUE(redirectedErrors(run).starts_with("to errors\n")) << redirectedErrors(run);
+    EXPECT_NE(redirectedErrors(run).find("write failed"), std::string::npos) << redirectedErrors(run);
+    EXPECT_EQ(screenText(run.screen), "") << "nothing on the terminal";
+}
+
 TEST(ProgramRun, KeysThroughTheTerminalAreCookedAndEchoed) {
     ProgramRun run;
     startProgram(run, shell("read -r line; printf 'got [%s]\\n' \"$line\"; printf 'two\\nlines'"));

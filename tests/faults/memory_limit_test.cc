@@ -1,0 +1,97 @@
+// A bulletin run under a limit on its memory (ulimit -v), from the smallest
+// limit at which the program can be loaded at all up to one where the whole
+// run fits. Wherever memory runs out (before the program proper starts, at
+// its start, in the scan, while a bulletin is written) the run ends at the
+// error screen with "Out of memory", exit status 1, or it completes; it
+// never aborts, and the terminal is always given back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness/bulletin_board.h"
+#include "harness/fault_checks.h"
+#include "harness/program_run.h"
+#include "harness/scratch_dir.h"
+#include "harness/shell_command.h"
+#include "harness/terminal_screen.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KUDOMATIC_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KUDOMATIC_UNDER_ASAN 1
+#endif
+#endif
+
+namespace {
+
+// The program in a shell that first limits the memory it may map.
+RunOptions limitedTo(long kilobytes, const std::string& directory) {
+    RunOptions options = kudomaticIn(directory);
+    options.program = "/bin/sh";
+    options.args = {"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\"", KUDOMATIC_BINARY};
+    return options;
+}
+
+// The smallest limit at which the system can load the program: --version
+// needs nothing beyond that.
+long smallestLoadableLimit() {
+    long low = 1024, high = 1 << 20;  // in KiB; the program loads with 1 GiB
+    while (high - low > 4) {
+        long middle = (low + high) / 2;
+        CommandResult result = runCommand("ulimit -v " + std::to_string(middle) + " && exec " +
+                                          shellQuote(KUDOMATIC_BINARY) + " --version");
+        (result.status == 0 ? high : low) = middle;
+    }
+    return high;
+}
+
+const std::vector<BoardUser> users = {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}};
+
+TEST(MemoryLimit, EveryShortageEndsAtTheErrorScreen) {
+#ifdef KUDOMATIC_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's shadow memory needs far more than any limit tried here";
+#endif
+    long smallest = smallestLoadableLimit();
+    ASSERT_LT(smallest, 1L << 20);
+    // Fine steps where the program is loaded and starts, coarse ones over the run.
+    std::vector<long> limits;
+    for (long extra = 0; extra < 256; extra += 8) limits.push_back(smallest + extra);
+    for (long extra = 256; extra <= 4096; extra += 256) limits.push_back(smallest + extra);
+
+    int outOfMemory = 0, completed = 0;
+    constexpr size_t together = 16;  // each may wait out the error screen's pause
+    for (size_t first = 0; first < limits.size(); first += together) {
+        size_t count = std::min(together, limits.size() - first);
+        std::vector<ScratchDir> boards(count);
+        std::vector<ProgramRun> runs(count);
+        for (size_t i = 0; i < count; ++i) {
+            writeFile(boards[i].file("kudomat.cfg"), configBytes(BoardConfig{}));
+            writeFile(boards[i].file("USERS.DAT"), userFileBytes(users));
+            startProgram(runs[i], limitedTo(limits[first + i], boards[i].path));
+        }
+        for (size_t i = 0; i < count; ++i) {
+            ProgramRun& run = runs[i];
+            SCOPED_TRACE("ulimit -v " + std::to_string(limits[first + i]));
+            int status = waitForExit(run);
+            if (status == 127 && hasText(run.screen, 0, 0, "error while loading shared libraries"))
+                continue;  // the system could not load it here after all: the program never ran
+            EXPECT_FALSE(hasText(run.screen, 0, 0, "terminate")) << screenText(run.screen);
+            EXPECT_TRUE(status == 0 || status == 1) << status << "\n" << screenText(run.screen);
+            if (status == 1) {
+                ++outOfMemory;
+                expectErrorScreen(run, "Out of memory");
+            } else if (status == 0) {
+                ++completed;
+                EXPECT_TRUE(hasText(run.screen, 19, 32, "Creating ANSI screen.")) << screenText(run.screen);
+                EXPECT_TRUE(fileExists(boards[i].file("BULLET8.ANS")));
+            }
+            expectTerminalGivenBack(run);
+        }
+    }
+    EXPECT_GT(outOfMemory, 0) << "no limit was tight enough to matter";
+    EXPECT_GT(completed, 0) << "no limit left room for the whole run";
+}
+
+}  // namespace
