@@ -2,6 +2,7 @@
 // every control byte, Enter at random. Setup neither crashes nor hangs, and
 // whatever it writes as kudomat.cfg is a file the bulletin run loads.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <cstdint>
 #include <string>
@@ -53,6 +54,13 @@ TEST(HostileKeys, CtrlZInATextAnswerIsRefused) {
               configBytes(ConfigAnswers{{"AB", "AB", "AB", "AB", "AB", "AB", "AB"}, {20, 0, 0}}));
 }
 
+// Keys are typed only while setup waits for them in its line input, every
+// key sent before read: once it has ended and handed the terminal back,
+// Ctrl+\ or Ctrl+Z typed at random would be signals from the terminal.
+bool readsLineInput(ProgramRun& run) {
+    return waitForKeyWait(run) && (currentModes(run).c_lflag & ISIG) == 0;
+}
+
 TEST(HostileKeys, AnyBytesTypedIntoSetup) {
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -61,11 +69,12 @@ TEST(HostileKeys, AnyBytesTypedIntoSetup) {
         startSetup(run, board.path);
         ASSERT_TRUE(waitForQuestion(run, 1));
         std::string keys = randomKeys(seed, 20000);
-        for (size_t at = 0; at < keys.size() && stillRunning(run); at += 500) {
-            sendKeys(run, keys.substr(at, 500));
-            readOutputFor(run, 5);
+        bool reading = true;
+        for (size_t at = 0; reading && at < keys.size(); at += 500) {
+            reading = readsLineInput(run);
+            if (reading) sendKeys(run, keys.substr(at, 500));
         }
-        if (stillRunning(run)) sendKeys(run, "\x03");
+        if (reading && readsLineInput(run)) sendKeys(run, "\x03");
         int status = pressKeyUntilExit(run, " ");
         EXPECT_TRUE(status == 0 || status == 130) << status << "\n" << screenText(run.screen);
         expectTerminalGivenBack(run);
