@@ -307,12 +307,24 @@ void setLineInput(Terminal& terminal, bool on) {
 }
 
 int readInputByte(Terminal& terminal, int timeoutMs) {
+    // The signals that only raise a flag are held from the last look at the
+    // flags until the wait, which lets them in: one that comes in between
+    // (a resume or a resize just before we wait) cuts the wait short instead
+    // of going unseen until the next key.
+    sigset_t flagSignals, open;
+    sigemptyset(&flagSignals);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH}) sigaddset(&flagSignals, signalNumber);
+    timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
     for (;;) {
         checkKeyboardBreak();
         pollfd p{terminal.inputFd, POLLIN, 0};
-        int ready = poll(&p, 1, timeoutMs);
+        sigprocmask(SIG_BLOCK, &flagSignals, &open);
+        bool flagged = endSignal || breakRequested || (redrawRequested && lastShown && terminal.outputIsTerminal);
+        int ready = flagged ? -1 : ppoll(&p, 1, timeoutMs < 0 ? nullptr : &timeout, &open);
+        int error = flagged ? EINTR : errno;
+        sigprocmask(SIG_SETMASK, &open, nullptr);
         if (ready < 0) {
-            if (errno != EINTR) return -2;
+            if (error != EINTR) return -2;
             // Resumed after Ctrl+Z, or resized: the screen is drawn anew while we wait.
             if (redrawRequested && lastShown && terminal.outputIsTerminal) sendFrame(terminal, *lastShown);
             continue;

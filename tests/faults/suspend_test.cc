@@ -108,10 +108,11 @@ TEST(Suspend, StoppedAtASetupQuestion) {
     continueJob(run, job);
     ASSERT_TRUE(waitForModesChanged(run)) << "the keyboard is the program's again";
     EXPECT_TRUE(waitForShellTextGone(run)) << "drawn anew while the question waits:\n" << screenText(run.screen);
+    // The redraw may reach us in more than one read: the cursor comes back last.
+    EXPECT_TRUE(waitForCursorVisible(run, true)) << screenText(run.screen);
+    EXPECT_TRUE(waitForCursor(run, answerRowOf(2), answerColumnOf(2) + 2))
+        << "at " << cursorRow(run.screen) << "," << cursorColumn(run.screen) << "\n" << screenText(run.screen);
     EXPECT_TRUE(hasText(run.screen, answerRowOf(2), answerColumnOf(2), "Jo"));
-    EXPECT_TRUE(run.screen.cursorVisible);
-    EXPECT_EQ(cursorRow(run.screen), answerRowOf(2));
-    EXPECT_EQ(cursorColumn(run.screen), answerColumnOf(2) + 2);
     sendKeys(run, "e\r");
     answer(run, 3, "USERS.DAT");
     for (int n = 4; n <= 10; ++n) answer(run, n, n < 8 ? "x" : "1");
