@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -55,10 +56,20 @@ TEST(HostileKeys, CtrlZInATextAnswerIsRefused) {
 }
 
 // Keys are typed only while setup waits for them in its line input, every
-// key sent before read: once it has ended and handed the terminal back,
-// Ctrl+\ or Ctrl+Z typed at random would be signals from the terminal.
+// key typed before read: out of it (between two questions, once setup has
+// ended and handed the terminal back) Ctrl+\ or Ctrl+Z typed at random would
+// be signals from the terminal.
 bool readsLineInput(ProgramRun& run) {
-    return waitForKeyWait(run) && (currentModes(run).c_lflag & ISIG) == 0;
+    return (currentModes(run).c_lflag & ISIG) == 0;
+}
+
+// Where the keys typed at one go end: after the next key that may end the
+// line (CR, or the M of the keypad's Enter, ESC O M), so that every key
+// before it reaches the terminal while setup still reads; at most 500.
+size_t endOfTyping(const std::string& keys, size_t at) {
+    size_t limit = std::min(at + 500, keys.size());
+    size_t lineEnd = keys.find_first_of("\rM", at);
+    return lineEnd < limit ? lineEnd + 1 : limit;
 }
 
 TEST(HostileKeys, AnyBytesTypedIntoSetup) {
@@ -69,12 +80,13 @@ TEST(HostileKeys, AnyBytesTypedIntoSetup) {
         startSetup(run, board.path);
         ASSERT_TRUE(waitForQuestion(run, 1));
         std::string keys = randomKeys(seed, 20000);
-        bool reading = true;
-        for (size_t at = 0; reading && at < keys.size(); at += 500) {
-            reading = readsLineInput(run);
-            if (reading) sendKeys(run, keys.substr(at, 500));
+        bool reading = waitForKeyWait(run) && readsLineInput(run);
+        for (size_t at = 0; reading && at < keys.size();) {
+            size_t end = endOfTyping(keys, at);
+            reading = typeAndWaitUntilRead(run, keys.substr(at, end - at)) && readsLineInput(run);
+            at = end;
         }
-        if (reading && readsLineInput(run)) sendKeys(run, "\x03");
+        if (reading) sendKeys(run, "\x03");
         int status = pressKeyUntilExit(run, " ");
         EXPECT_TRUE(status == 0 || status == 130) << status << "\n" << screenText(run.screen);
         expectTerminalGivenBack(run);

@@ -88,6 +88,14 @@ bool sleepsWaitingForInput(pid_t pid) {
     return waitsForInput && nameEnd != std::string::npos && stat.compare(nameEnd, 3, ") S") == 0;
 }
 
+// Every byte the process has read so far, from any file; -1 when /proc
+// does not say (the process has ended).
+long long bytesReadBy(pid_t pid) {
+    std::string io = procFile(pid, "io");
+    size_t at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
 std::vector<std::string> environmentFor(const RunOptions& options) {
     std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm-256color",
                                             "LANG=C.UTF-8"};
@@ -287,6 +295,20 @@ bool waitForKeyWait(ProgramRun& run, int timeoutMs) {
     while (!sleepsWaitingForInput(run.pid)) {
         if (!stillRunning(run) || msLeft(deadline) == 0) return false;
         readOutput(run, std::min(msLeft(deadline), 1));  // it may be waiting for us to read its output
+    }
+    return stillRunning(run);
+}
+
+bool typeAndWaitUntilRead(ProgramRun& run, std::string_view keys, int timeoutMs) {
+    long long readBefore = bytesReadBy(run.pid);
+    if (readBefore < 0) return false;
+    sendKeys(run, keys);
+    long long readAfter = readBefore + static_cast<long long>(keys.size());
+    auto deadline = deadlineIn(timeoutMs);
+    // Read every key, then asleep: it sleeps after the last of them.
+    while (bytesReadBy(run.pid) < readAfter || !sleepsWaitingForInput(run.pid)) {
+        if (!stillRunning(run) || msLeft(deadline) == 0) return false;
+        readOutput(run, std::min(msLeft(deadline), 1));
     }
     return stillRunning(run);
 }
