@@ -15,8 +15,8 @@
 #include "scan/scan.h"
 #include "scan/status_screen.h"
 #include "scan/user_record.h"
-#include "shell/console.h"
-#include "shell/terminal.h"
+#include "console/console.h"
+#include "console/terminal.h"
 #include "text/format_number.h"
 
 namespace {

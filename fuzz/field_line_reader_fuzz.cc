@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 #include "text/field_line_reader.h"
 #include "text/field_line_writer.h"
 #include "text/parse_number.h"

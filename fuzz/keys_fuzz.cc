@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "shell/keys.h"
+#include "console/keys.h"
 #include "text/cp437.h"
 
 namespace {

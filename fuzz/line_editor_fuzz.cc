@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "shell/console.h"
-#include "shell/line_editor.h"
+#include "console/console.h"
+#include "console/line_editor.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "scan/match_list.h"
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 #include "text/replace_file.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 #include "text/field_line_reader.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "config/config.h"
 #include "scan/working_directory_for_tests.h"
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 
 namespace {
 

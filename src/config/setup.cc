@@ -5,8 +5,8 @@
 #include "config/config.h"
 #include "config/save_config.h"
 #include "config/trusted_files.h"
-#include "shell/directory_lock.h"
-#include "shell/line_input.h"
+#include "config/directory_lock.h"
+#include "console/line_input.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "config/config.h"
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 
 void refuseFilesOthersMayWrite() {
     if (::geteuid() != 0) return;

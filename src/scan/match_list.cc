@@ -8,7 +8,7 @@
 #include <string>
 
 #include "scan/user_record.h"
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 #include "text/text_less.h"
 
 namespace {

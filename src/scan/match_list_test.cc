@@ -6,7 +6,7 @@
 #include <string>
 
 #include "scan/working_directory_for_tests.h"
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 
 namespace {
 

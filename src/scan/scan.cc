@@ -5,8 +5,8 @@
 
 #include "scan/match_list.h"
 #include "scan/status_screen.h"
-#include "shell/run_failure.h"
-#include "shell/terminal.h"
+#include "base/run_failure.h"
+#include "console/terminal.h"
 
 namespace {
 

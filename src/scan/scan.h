@@ -7,7 +7,7 @@
 #include "config/config.h"
 #include "scan/match_list.h"
 #include "scan/user_file.h"
-#include "shell/console.h"
+#include "console/console.h"
 
 struct ScanTotals {
     float totalUsers = 0;       // the user file's record count, fraction kept

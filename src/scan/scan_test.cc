@@ -7,7 +7,7 @@
 
 #include "scan/match_list.h"
 #include "scan/working_directory_for_tests.h"
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // progress lines before the bulletins are written.
 #include "config/config.h"
 #include "scan/scan.h"
-#include "shell/console.h"
+#include "console/console.h"
 
 // "Searching for Security Level:" on rows 9, 12 and 15.
 void showSearchLabels(Console& console);

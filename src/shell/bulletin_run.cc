@@ -10,8 +10,8 @@
 #include "scan/status_screen.h"
 #include "scan/user_file.h"
 #include "shell/banner.h"
-#include "shell/directory_lock.h"
-#include "shell/terminal.h"
+#include "config/directory_lock.h"
+#include "console/terminal.h"
 #include "text/cp437.h"
 
 void runBulletin(Console& console) {

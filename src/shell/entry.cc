@@ -11,9 +11,9 @@
 #include "config/setup.h"
 #include "shell/bulletin_run.h"
 #include "shell/error_screen.h"
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 #include "shell/run_mode.h"
-#include "shell/terminal.h"
+#include "console/terminal.h"
 
 namespace {
 

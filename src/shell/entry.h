@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/console.h"
+#include "console/console.h"
 
 // Exit statuses: a good run, a run that ended at the error screen, a keyboard
 // break. A run ended by SIGTERM or SIGHUP ends by that signal (128 + it).

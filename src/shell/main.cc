@@ -7,7 +7,7 @@
 #include "shell/entry.h"
 #include "shell/memory_reserve.h"
 #include "shell/run_mode.h"
-#include "shell/terminal.h"
+#include "console/terminal.h"
 #include "shell/usage.h"
 
 namespace {

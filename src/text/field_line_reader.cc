@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 #include "text/cp437.h"
 #include "text/parse_number.h"
 #include "text/system_file.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 #include "text/test_scratch.h"
 
 namespace {

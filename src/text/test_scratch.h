@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 
 struct ScratchDirectory {
     std::string path;

@@ -2,7 +2,7 @@
 // The 80 x 25 colour text screen as the program sees it: cells of one CP437
 // byte and one PC attribute byte, the cursor and the current colours. Every
 // rule of writing, wrapping and scrolling lives here; the terminal only shows
-// what this model holds (see shell/terminal.h).
+// what this model holds (see console/terminal.h).
 #include <cstdint>
 #include <string_view>
 

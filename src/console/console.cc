@@ -1,8 +1,8 @@
-#include "shell/console.h"
+#include "console/console.h"
 
 #include <string>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 
 uint8_t attributeOf(int foreground, int background) {
     uint8_t attribute = static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15));
