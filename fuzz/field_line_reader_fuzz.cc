@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_check.h"
 #include "base/run_failure.h"
+#include "fuzz_check.h"
 #include "text/field_line_reader.h"
 #include "text/field_line_writer.h"
 #include "text/parse_number.h"

@@ -10,6 +10,8 @@ inline constexpr const char* configFileName = "kudomat.cfg";
 struct Config {
     std::string bbsName;
     std::string sysopName;
+    // The paths as the system names the files: kudomat.cfg keeps them as
+    // typed, in CP437, and loadConfig turns them into UTF-8.
     std::string userFilePath;
     std::string plainBulletinPath;
     std::string ansiBulletinPath;

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/run_failure.h"
 #include "config/config.h"
 #include "scan/working_directory_for_tests.h"
-#include "base/run_failure.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "config/config.h"
+#include "config/directory_lock.h"
 #include "config/save_config.h"
 #include "config/trusted_files.h"
-#include "config/directory_lock.h"
 #include "console/line_input.h"
 
 namespace {

@@ -4,6 +4,7 @@
 // rule of writing, wrapping and scrolling lives here; the terminal only shows
 // what this model holds (see console/terminal.h).
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 constexpr int screenRows = 25;
@@ -45,3 +46,9 @@ void printLine(Console& console, std::string_view text);
 // The single steps the operations above are made of; line input uses them too.
 void writeCharacter(Console& console, uint8_t character);
 void lineBreak(Console& console);
+
+// For a busy loop that redraws part of the screen as it goes: when the
+// terminal is due a frame, `draw` brings the model up to date and the frame
+// goes out; otherwise nothing is drawn, as nobody would see it. Also where a
+// keyboard break or a termination request is noticed.
+void showWhenDue(Console& console, const std::function<void()>& draw);

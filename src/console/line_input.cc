@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/run_failure.h"
 #include "console/keys.h"
 #include "console/line_editor.h"
-#include "base/run_failure.h"
 #include "console/terminal.h"
 #include "text/cp437.h"
 #include "text/parse_number.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "scan/user_record.h"
 #include "base/run_failure.h"
+#include "scan/user_record.h"
 #include "text/text_less.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "scan/working_directory_for_tests.h"
 #include "base/run_failure.h"
+#include "scan/working_directory_for_tests.h"
 
 namespace {
 

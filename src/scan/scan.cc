@@ -3,10 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/run_failure.h"
 #include "scan/match_list.h"
 #include "scan/status_screen.h"
-#include "base/run_failure.h"
-#include "console/terminal.h"
 
 namespace {
 
@@ -68,12 +67,7 @@ ScanTotals runScan(Console& console, const Config& config, UserFile& file, Match
             totals.found3 += hits.level3;
             ++totals.recordsDone;
         }
-        checkKeyboardBreak();
-        // Drawn only when a frame goes out: nobody sees the rows in between.
-        if (frameDue(console)) {
-            showStatusRows(console, totals);
-            showNow(console);
-        }
+        showWhenDue(console, [&] { showStatusRows(console, totals); });
     }
     closeMatchListFiles(lists);
     return totals;

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "config/config.h"
+#include "console/console.h"
 #include "scan/match_list.h"
 #include "scan/user_file.h"
-#include "console/console.h"
 
 struct ScanTotals {
     float totalUsers = 0;       // the user file's record count, fraction kept

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "base/run_failure.h"
 #include "scan/match_list.h"
 #include "scan/working_directory_for_tests.h"
-#include "base/run_failure.h"
 
 namespace {
 
