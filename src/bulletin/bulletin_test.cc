@@ -5,7 +5,7 @@
 
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/plain_bulletin.h"
-#include "text/test_scratch.h"
+#include "harness/scratch_dir.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ std::string padded(std::string_view text, size_t width) {
 }
 
 struct BulletinFixture {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     Config config;
     MatchList list;
     BulletinFixture() {
@@ -34,11 +34,11 @@ struct BulletinFixture {
     }
     std::string plain() {
         writePlainBulletin(config, list);
-        return fileBytes(config.plainBulletinPath);
+        return readFile(config.plainBulletinPath);
     }
     std::string ansi() {
         writeAnsiBulletin(config, list);
-        return fileBytes(config.ansiBulletinPath);
+        return readFile(config.ansiBulletinPath);
     }
 };
 
@@ -108,7 +108,7 @@ TEST(Bulletins, AllSlotsListed) {
 TEST(Bulletins, OneTargetForBothEndsWithTheAnsiBulletinAndOldBytesGo) {
     BulletinFixture f;
     f.config.ansiBulletinPath = f.config.plainBulletinPath;
-    putFileBytes(f.config.plainBulletinPath, std::string(20000, 'x'));
+    writeFile(f.config.plainBulletinPath, std::string(20000, 'x'));
     f.plain();
     EXPECT_EQ(f.ansi(), ansiFrame(""));
 }

@@ -8,21 +8,22 @@
 #include <utility>
 
 #include "text/field_line_reader.h"
-#include "text/test_scratch.h"
+#include "harness/failure_cause.h"
+#include "harness/scratch_dir.h"
 
 namespace {
 
 struct TextFileWriterTest : ::testing::Test {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
 };
 
 std::string appendedTo(const std::string& path, std::string_view old, std::string_view line) {
-    putFileBytes(path, old);
+    writeFile(path, old);
     TextFileWriter writer;
     openForAppend(writer, path);
     writeLine(writer, line);
     close(writer);
-    return fileBytes(path);
+    return readFile(path);
 }
 
 }  // namespace
@@ -35,22 +36,22 @@ TEST_F(TextFileWriterTest, LinesEndWithCrLfAndNothingFollowsTheLast) {
     writeLine(writer, "");
     writeLine(writer, std::string_view("a\"b,c\r\nd\0\x1A\xFF", 11));
     close(writer);
-    EXPECT_EQ(fileBytes(path), std::string("first\r\n\r\na\"b,c\r\nd\0\x1A\xFF\r\n", 22));
+    EXPECT_EQ(readFile(path), std::string("first\r\n\r\na\"b,c\r\nd\0\x1A\xFF\r\n", 22));
 }
 
 TEST_F(TextFileWriterTest, OutputEmptiesAnExistingFile) {
     std::string path = scratch.file("old.txt");
-    putFileBytes(path, "old content that is longer\r\n");
+    writeFile(path, "old content that is longer\r\n");
     TextFileWriter writer;
     openForOutput(writer, path);
     close(writer);
-    EXPECT_EQ(fileBytes(path), "");
+    EXPECT_EQ(readFile(path), "");
 
-    putFileBytes(path, "old content that is longer\r\n");
+    writeFile(path, "old content that is longer\r\n");
     openForOutput(writer, path);
     writeLine(writer, "new");
     close(writer);
-    EXPECT_EQ(fileBytes(path), "new\r\n");
+    EXPECT_EQ(readFile(path), "new\r\n");
 }
 
 TEST_F(TextFileWriterTest, BytesReachTheDiskAFullBufferAtATime) {
@@ -66,7 +67,7 @@ TEST_F(TextFileWriterTest, BytesReachTheDiskAFullBufferAtATime) {
     writeLine(writer, std::string(2000, 'z'));  // a long line goes out in whole blocks
     EXPECT_EQ(sizeOnDisk(path), 524 + 1536);
     close(writer);
-    EXPECT_EQ(fileBytes(path), std::string(500, 'x') + "\r\n" + std::string(20, 'y') + "\r\n" +
+    EXPECT_EQ(readFile(path), std::string(500, 'x') + "\r\n" + std::string(20, 'y') + "\r\n" +
                                    std::string(2000, 'z') + "\r\n");
 }
 
@@ -89,7 +90,7 @@ TEST_F(TextFileWriterTest, AppendCreatesAMissingFile) {
     openForAppend(writer, path);
     close(writer);
     EXPECT_TRUE(fileExists(path));
-    EXPECT_EQ(fileBytes(path), "");
+    EXPECT_EQ(readFile(path), "");
 }
 
 TEST_F(TextFileWriterTest, AppendFollowsContentWithoutAByte26) {
@@ -121,12 +122,12 @@ TEST_F(TextFileWriterTest, AppendedLinesAfterEachOtherAcrossOpenings) {
         writeLine(writer, name);
         close(writer);
     }
-    EXPECT_EQ(fileBytes(path), "one\r\ntwo\r\nthree\r\n");
+    EXPECT_EQ(readFile(path), "one\r\ntwo\r\nthree\r\n");
 }
 
 TEST_F(TextFileWriterTest, AFileAlreadyOpenIsNotOpenedAgainForWriting) {
     std::string path = scratch.file("busy.dat");
-    putFileBytes(path, "kept\r\n");
+    writeFile(path, "kept\r\n");
     TextFileWriter first;
     openForAppend(first, path);
     TextFileWriter second;
@@ -142,16 +143,16 @@ TEST_F(TextFileWriterTest, AFileAlreadyOpenIsNotOpenedAgainForWriting) {
     EXPECT_EQ(failureCause([&] { openForOutput(second, scratch.path + "/./busy.dat"); }),
               "Cannot open " + scratch.path + "/./busy.dat for output: File already open");
     close(first);
-    EXPECT_EQ(fileBytes(path), "kept\r\n");  // the refused output did not empty it
+    EXPECT_EQ(readFile(path), "kept\r\n");  // the refused output did not empty it
 
     openForOutput(second, path);
     close(second);
-    EXPECT_EQ(fileBytes(path), "");
+    EXPECT_EQ(readFile(path), "");
 }
 
 TEST_F(TextFileWriterTest, AFileOpenForReadingIsNotOpenedForWriting) {
     std::string path = scratch.file("kudomat.cfg");
-    putFileBytes(path, "\"x\"\r\n");
+    writeFile(path, "\"x\"\r\n");
     TextFileWriter writer;
     {
         FieldLineReader reader;
@@ -169,7 +170,7 @@ TEST_F(TextFileWriterTest, ExclusiveCreatesOnlyANewFile) {
     openExclusive(writer, path);
     writeLine(writer, "new");
     syncAndClose(writer);
-    EXPECT_EQ(fileBytes(path), "new\r\n");
+    EXPECT_EQ(readFile(path), "new\r\n");
 
     EXPECT_EQ(failureCause([&] { openExclusive(writer, path); }), "Cannot create " + path + ": File exists");
     std::string dangling = scratch.file("dangling.tmp");
@@ -230,7 +231,7 @@ TEST_F(TextFileWriterTest, AWriterStillOpenAtTheEndKeepsWhatItHolds) {
         fail("something else failed");
     } catch (const RunFailure&) {
     }
-    EXPECT_EQ(fileBytes(path), "written before the failure\r\n");
+    EXPECT_EQ(readFile(path), "written before the failure\r\n");
     TextFileWriter again;
     openForAppend(again, path);  // and it is no longer counted as open
     close(again);
@@ -250,7 +251,7 @@ TEST_F(TextFileWriterTest, MovedWritersCarryTheFile) {
     close(third);
     close(first);
     close(second);
-    EXPECT_EQ(fileBytes(path), "one\r\ntwo\r\nthree\r\n");
+    EXPECT_EQ(readFile(path), "one\r\ntwo\r\nthree\r\n");
 }
 
 TEST_F(TextFileWriterTest, OpeningAgainClosesTheEarlierFileFirst) {
@@ -262,12 +263,12 @@ TEST_F(TextFileWriterTest, OpeningAgainClosesTheEarlierFileFirst) {
     openForOutput(writer, second);
     writeLine(writer, "2");
     close(writer);
-    EXPECT_EQ(fileBytes(first), "1\r\n");
-    EXPECT_EQ(fileBytes(second), "2\r\n");
+    EXPECT_EQ(readFile(first), "1\r\n");
+    EXPECT_EQ(readFile(second), "2\r\n");
     openForAppend(writer, first);  // reopening its own earlier file is no conflict
     writeLine(writer, "3");
     openForAppend(writer, first);
     writeLine(writer, "4");
     close(writer);
-    EXPECT_EQ(fileBytes(first), "1\r\n3\r\n4\r\n");
+    EXPECT_EQ(readFile(first), "1\r\n3\r\n4\r\n");
 }
