@@ -61,7 +61,7 @@ ScanTotals runScan(Console& console, const Config& config, UserFile& file, Match
             UserRecord record;
             if (!extractRecord(bytes, record)) failOnRecord(file, first + i, bytes);
             LevelHits hits = levelHits(record.securityLevel, config);
-            if (hits.level1 || hits.level2 || hits.level3) appendMatch(lists, record.name, record.city);
+            if (matchesSearch(record.securityLevel, config)) appendMatch(lists, record.name, record.city);
             totals.found1 += hits.level1;
             totals.found2 += hits.level2;
             totals.found3 += hits.level3;
