@@ -77,7 +77,7 @@ void writeQuoted(FieldLineWriter& writer, MatchListLines& lines, std::string_vie
     lines.used += text.size() + 4;
     if (lines.used >= listBufferSize) {
         handOver(writer, lines);
-        flushWriter(writer);
+        flushWriter(writer.file);
     }
 }
 

@@ -211,9 +211,9 @@ TEST_F(FieldLineReaderTest, WrittenTextsReadBackUnchanged) {
         "\xB0\xB1\xB2\xDB\xFF\x80", "\x01\x1B[0m", "'single'", longText, "\r\n", ",", "last",
     };
     FieldLineWriter writer;
-    openForOutput(writer, path);
+    openExclusive(writer.file, path);
     for (const std::string& text : texts) writeText(writer, text);
-    close(writer);
+    close(writer.file);
 
     FieldLineReader reader;
     openForReading(reader, path);
@@ -224,9 +224,9 @@ TEST_F(FieldLineReaderTest, WrittenTextsReadBackUnchanged) {
 
 TEST_F(FieldLineReaderTest, EveryWrittenIntegerReadsBack) {
     FieldLineWriter writer;
-    openForOutput(writer, path);
+    openExclusive(writer.file, path);
     for (int value = -32768; value <= 32767; ++value) writeInteger(writer, static_cast<int16_t>(value));
-    close(writer);
+    close(writer.file);
 
     FieldLineReader reader;
     openForReading(reader, path);
@@ -237,10 +237,10 @@ TEST_F(FieldLineReaderTest, EveryWrittenIntegerReadsBack) {
 
 TEST_F(FieldLineReaderTest, AQuoteInsideAWrittenTextShiftsTheLaterFields) {
     FieldLineWriter writer;
-    openForOutput(writer, path);
+    openExclusive(writer.file, path);
     writeText(writer, "say \"hi\" now");
     writeText(writer, "next");
-    close(writer);
+    close(writer.file);
     EXPECT_EQ(textsOf(readFile(path)), (std::vector<std::string>{"say ", "hi\" now\"", "next"}));
 }
 
@@ -284,7 +284,4 @@ TEST_F(FieldLineReaderTest, ReadersMoveAndCloseOnce) {
     close(third);
     close(first);
     close(second);
-    FieldLineWriter writer;
-    openForOutput(writer, path);  // no reader holds the file any more
-    close(writer);
 }
