@@ -1,4 +1,7 @@
 #pragma once
+// The shell/ folder, the program's top: main, this entry where every end of
+// a run is caught, the run mode, the bulletin run's steps, the banner and the
+// error screen. It may include every other folder; none includes it.
 #include <string>
 #include <string_view>
 
