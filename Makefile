@@ -1,28 +1,37 @@
 # Thin wrapper around CMake: configure once into build/, then build.
 BUILD := build
 JOBS := $(shell nproc)
-PACKAGES := cmake g++ make pkg-config ninja-build libgtest-dev libvterm-dev groff-base dpkg-dev file
+# The program alone needs only PACKAGES; the tests, the demo, the pictures
+# and the Debian package need TEST_PACKAGES too.
+PACKAGES := cmake g++ make ninja-build
+TEST_PACKAGES := pkg-config libgtest-dev libvterm-dev groff-base dpkg-dev file debhelper lintian
 
-.PHONY: all deps test demo clean
+.PHONY: all deps test demo clean with-tests
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
-	@scripts/need-packages $(PACKAGES)
+	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES)
 
 $(BUILD)/build.ninja:
 	@scripts/need-packages $(PACKAGES)
-	cmake -S . -B $(BUILD) -G Ninja
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF
 
-test: all asan
+# The same tree with the tests and the tools that draw through libvterm.
+with-tests:
+	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES)
+	@grep -qs '^BUILD_TESTING:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: with-tests asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The sample board in a scratch copy: the bulletin run's final screen, then
 # both bulletins as a caller's terminal shows them.
 DEMO := $(abspath $(BUILD))/demo
-demo: all
+demo: with-tests
 	@rm -rf $(DEMO) && mkdir -p $(DEMO)
 	@cp examples/board/kudomat.cfg $(DEMO)/
 	@$(BUILD)/tools/kudo-users from-text examples/board/users.txt $(DEMO)/USERS.DAT
@@ -46,12 +55,14 @@ PREFIX ?= /usr/local
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-package: all
-	cd $(BUILD) && cpack --config CPackConfig.cmake -B package
-	@echo "Package: $$(ls $(BUILD)/package/*.deb)"
+# Built as Debian builds it (debian/rules), from a copy of the source under
+# build/package, where the package lands.
+package:
+	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES)
+	@echo "Package: $$(scripts/build-package $(BUILD)/package)"
 
 # The README's pictures, remade from what the program draws on a terminal.
-docs: all
+docs: with-tests
 	docs/make-pictures $(BUILD)
 
 # The benchmark (not part of make test): its own build tree under build/, so
@@ -63,7 +74,7 @@ RUNS ?= 7
 .PHONY: bench
 
 bench:
-	@scripts/need-packages $(PACKAGES) libbenchmark-dev
+	@scripts/need-packages $(PACKAGES) pkg-config libvterm-dev libbenchmark-dev
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DKUDOMATIC_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	$(BENCH_BUILD)/bench/bench-micro
@@ -77,7 +88,6 @@ bench:
 # brief run of every fuzz target. make fuzz runs each target for a while
 # (FUZZ_SECONDS), keeping what it finds in build/fuzz-corpus between runs.
 ASAN_BUILD := $(BUILD)/asan
-SANITIZER_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 
 .PHONY: asan fuzz
@@ -85,8 +95,10 @@ FUZZ_SECONDS ?= 60
 asan: $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The sanitizer runtime is the installed clang's own: libclang-rt-N-dev for clang N.
 $(ASAN_BUILD)/build.ninja:
-	@scripts/need-packages $(PACKAGES) $(SANITIZER_PACKAGES)
+	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES) clang
+	@scripts/need-packages libclang-rt-$$(clang -dumpversion | cut -d. -f1)-dev
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
 	    -DKUDOMATIC_SANITIZE=ON -DKUDOMATIC_FUZZ=ON
 

@@ -2,7 +2,9 @@
 // every control byte, Enter at random. Setup neither crashes nor hangs, and
 // whatever it writes as kudomat.cfg is a file the bulletin run loads.
 #include <gtest/gtest.h>
+#include <termios.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -57,6 +59,23 @@ TEST(HostileKeys, CtrlZInATextAnswerIsRefused) {
               configBytes(ConfigAnswers{{"AB", "AB", "AB", "AB", "AB", "AB", "AB"}, {20, 0, 0}}));
 }
 
+// Keys are typed only while setup waits for them in its line input, every
+// key typed before read: out of it (between two questions, once setup has
+// ended and handed the terminal back) Ctrl+\ or Ctrl+Z typed at random would
+// be signals from the terminal.
+bool readsLineInput(ProgramRun& run) {
+    return (currentModes(run).c_lflag & ISIG) == 0;
+}
+
+// Where the keys typed at one go end: after the next key that may end the
+// line (CR, or the M of the keypad's Enter, ESC O M), so that every key
+// before it reaches the terminal while setup still reads; at most 500.
+size_t endOfTyping(const std::string& keys, size_t at) {
+    size_t limit = std::min(at + 500, keys.size());
+    size_t lineEnd = keys.find_first_of("\rM", at);
+    return lineEnd < limit ? lineEnd + 1 : limit;
+}
+
 TEST(HostileKeys, AnyBytesTypedIntoSetup) {
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -65,11 +84,13 @@ TEST(HostileKeys, AnyBytesTypedIntoSetup) {
         startSetup(run, board.path);
         ASSERT_TRUE(waitForQuestion(run, 1));
         std::string keys = randomKeys(seed, 20000);
-        for (size_t at = 0; at < keys.size() && stillRunning(run); at += 500) {
-            sendKeys(run, keys.substr(at, 500));
-            readOutputFor(run, 5);
+        bool reading = waitForKeyWait(run) && readsLineInput(run);
+        for (size_t at = 0; reading && at < keys.size();) {
+            size_t end = endOfTyping(keys, at);
+            reading = typeAndWaitUntilRead(run, keys.substr(at, end - at)) && readsLineInput(run);
+            at = end;
         }
-        if (stillRunning(run)) sendKeys(run, "\x03");
+        if (reading) sendKeys(run, "\x03");
         int status = pressKeyUntilExit(run, " ");
         EXPECT_TRUE(status == 0 || status == 130) << status << "\n" << screenText(run.screen);
         expectTerminalGivenBack(run);

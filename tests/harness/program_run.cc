@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -58,6 +61,39 @@ void reap(ProgramRun& run, int flags) {
 void closeFd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
+}
+
+std::string procFile(pid_t pid, const char* name) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Whether the process sleeps in a system call that waits for input, as /proc
+// shows it: its state S, and the call's number first in its syscall file.
+bool sleepsWaitingForInput(pid_t pid) {
+    std::string call = procFile(pid, "syscall");
+    if (call.empty() || !isdigit(static_cast<unsigned char>(call[0]))) return false;  // "running" or none
+    long number = std::stol(call);
+    bool waitsForInput = number == SYS_read || number == SYS_ppoll || number == SYS_pselect6;
+#ifdef SYS_poll
+    waitsForInput = waitsForInput || number == SYS_poll;
+#endif
+#ifdef SYS_select
+    waitsForInput = waitsForInput || number == SYS_select;
+#endif
+    std::string stat = procFile(pid, "stat");
+    size_t nameEnd = stat.rfind(')');
+    return waitsForInput && nameEnd != std::string::npos && stat.compare(nameEnd, 3, ") S") == 0;
+}
+
+// Every byte the process has read so far, from any file; -1 when /proc
+// does not say (the process has ended).
+long long bytesReadBy(pid_t pid) {
+    std::string io = procFile(pid, "io");
+    size_t at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
 }
 
 std::vector<std::string> environmentFor(const RunOptions& options) {
@@ -270,6 +306,29 @@ bool waitForModesChanged(ProgramRun& run, int timeoutMs) {
         readOutput(run, std::min(msLeft(deadline), 5));  // a change of modes sends nothing
     }
     return true;
+}
+
+bool waitForKeyWait(ProgramRun& run, int timeoutMs) {
+    auto deadline = deadlineIn(timeoutMs);
+    while (!sleepsWaitingForInput(run.pid)) {
+        if (!stillRunning(run) || msLeft(deadline) == 0) return false;
+        readOutput(run, std::min(msLeft(deadline), 1));  // it may be waiting for us to read its output
+    }
+    return stillRunning(run);
+}
+
+bool typeAndWaitUntilRead(ProgramRun& run, std::string_view keys, int timeoutMs) {
+    long long readBefore = bytesReadBy(run.pid);
+    if (readBefore < 0) return false;
+    sendKeys(run, keys);
+    long long readAfter = readBefore + static_cast<long long>(keys.size());
+    auto deadline = deadlineIn(timeoutMs);
+    // Read every key, then asleep: it sleeps after the last of them.
+    while (bytesReadBy(run.pid) < readAfter || !sleepsWaitingForInput(run.pid)) {
+        if (!stillRunning(run) || msLeft(deadline) == 0) return false;
+        readOutput(run, std::min(msLeft(deadline), 1));
+    }
+    return stillRunning(run);
 }
 
 void readOutputFor(ProgramRun& run, int ms) {

@@ -75,6 +75,15 @@ bool waitForCursor(ProgramRun& run, int row, int column, int timeoutMs = patient
 bool waitForCursorVisible(ProgramRun& run, bool visible, int timeoutMs = patientMs);
 // Until the terminal's modes differ from modesBefore: the program has taken over the keyboard.
 bool waitForModesChanged(ProgramRun& run, int timeoutMs = patientMs);
+// Until the program sleeps waiting for a key (in a read or poll of the
+// terminal, which sleeps only when nothing is left to read): true; false once
+// it has exited or the time runs out.
+bool waitForKeyWait(ProgramRun& run, int timeoutMs = patientMs);
+// Types the keys, then waits until the program has read every one of them
+// and sleeps waiting for more: true; false once it has exited or the time
+// runs out. The keys read are counted in the bytes the program has read, so
+// it must read nothing else meanwhile (as at a question).
+bool typeAndWaitUntilRead(ProgramRun& run, std::string_view keys, int timeoutMs = patientMs);
 // Reads whatever the program sends during the given time.
 void readOutputFor(ProgramRun& run, int ms);
 

@@ -1,6 +1,6 @@
 #pragma once
 // Runs a shell command line to the end, for tests that drive the build tools
-// (cmake --install, cpack, dpkg-deb, groff) rather than the program itself.
+// (cmake --install, dpkg-buildpackage, dpkg-deb, lintian, groff) rather than the program itself.
 #include <string>
 #include <string_view>
 

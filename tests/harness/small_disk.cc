@@ -10,11 +10,11 @@
 #include <cstring>
 
 SmallDisk::SmallDisk(std::string directory, size_t bytes) : path(std::move(directory)) {
+    ::mkdir(path.c_str(), 0755);  // there, mounted or not, for the tests that do without the disk
     if (geteuid() != 0) {
         whyNot = "mounting a small tmpfs needs root";
         return;
     }
-    ::mkdir(path.c_str(), 0755);
     std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
     if (::mount("kudomatic-small-disk", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
         whyNot = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);

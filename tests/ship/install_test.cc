@@ -1,6 +1,6 @@
 // `cmake --install` (and so `make install`) into a scratch prefix: exactly the
-// program, its manual page, the sample board and the copyright file, byte for
-// byte as built, and nothing of the tests or tools.
+// program, its manual page, the README, the copyright file and the examples,
+// byte for byte as built, and nothing of the tests or tools.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -27,11 +27,18 @@ std::set<std::string> filesUnder(const std::string& root) {
     return files;
 }
 
-// The sample board as kept in the repository, less what only git reads.
-std::set<std::string> sampleBoardSources() {
+// The examples as kept in the repository (the sample board, the systemd
+// units), less what only git reads, by their installed names.
+std::set<std::string> exampleSources() {
     std::set<std::string> files = filesUnder(sourceDir + "/examples/board");
+    files.merge(filesUnder(sourceDir + "/examples/systemd"));
     files.erase(".gitattributes");
     return files;
+}
+
+std::string exampleSource(const std::string& name) {
+    std::string board = sourceDir + "/examples/board/" + name;
+    return fileExists(board) ? board : sourceDir + "/examples/systemd/" + name;
 }
 
 TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
@@ -41,8 +48,9 @@ TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
     ASSERT_EQ(install.status, 0) << install.output;
 
     std::set<std::string> expected = {"bin/kudomatic", "share/man/man1/kudomatic.1",
-                                      "share/doc/kudomatic/copyright", "share/doc/kudomatic/examples/USERS.DAT"};
-    for (const std::string& example : sampleBoardSources())
+                                      "share/doc/kudomatic/copyright", "share/doc/kudomatic/README.md",
+                                      "share/doc/kudomatic/examples/USERS.DAT"};
+    for (const std::string& example : exampleSources())
         expected.insert("share/doc/kudomatic/examples/" + example);
     EXPECT_EQ(filesUnder(prefix.path), expected);
 
@@ -52,9 +60,9 @@ TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
     EXPECT_EQ(program.st_mode & 0777, 0755u);
     EXPECT_EQ(readFile(prefix.file("share/man/man1/kudomatic.1")), readFile(sourceDir + "/man/kudomatic.1"));
     EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/copyright")), readFile(sourceDir + "/debian/copyright"));
-    for (const std::string& example : sampleBoardSources())
-        EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/examples/" + example)),
-                  readFile(sourceDir + "/examples/board/" + example))
+    EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/README.md")), readFile(sourceDir + "/README.md"));
+    for (const std::string& example : exampleSources())
+        EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/examples/" + example)), readFile(exampleSource(example)))
             << example;
     // The user file ships made, so the sample board runs as installed.
     EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/examples/USERS.DAT")),

@@ -1,0 +1,62 @@
+// The systemd units of the examples: systemd-analyze verifies the timer and
+// the service for one board (the instance names the board's directory), with
+// the program where the units run it from taken to be the one built here.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "harness/scratch_dir.h"
+#include "harness/shell_command.h"
+
+namespace {
+
+const std::string units = std::string(KUDOMATIC_SOURCE_DIR) + "/examples/systemd/";
+const std::string installedProgram = "/usr/bin/kudomatic";
+
+std::string withProgramAt(std::string unit, const std::string& program) {
+    for (size_t at; (at = unit.find(installedProgram)) != std::string::npos;)
+        unit.replace(at, installedProgram.size(), program);
+    return unit;
+}
+
+TEST(SystemdUnits, TimerAndServiceVerifyForABoard) {
+    if (runCommand("command -v systemd-analyze").status != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+    ScratchDir scratch;
+    std::string service = readFile(units + "kudomatic@.service");
+    EXPECT_NE(service.find("\nExecStart=" + installedProgram + "\n"), std::string::npos) << "where the package puts it";
+    writeFile(scratch.file("kudomatic@.service"), withProgramAt(service, KUDOMATIC_BINARY));
+    writeFile(scratch.file("kudomatic@.timer"), readFile(units + "kudomatic@.timer"));
+    // Documentation=man:kudomatic(1) is looked up too: the page from the source.
+    std::filesystem::create_directories(scratch.file("man/man1"));
+    std::filesystem::copy_file(std::string(KUDOMATIC_SOURCE_DIR) + "/man/kudomatic.1",
+                               scratch.file("man/man1/kudomatic.1"));
+
+    CommandResult instance = runCommand("systemd-escape --path /srv/bbs/kudomatic");
+    ASSERT_EQ(instance.status, 0) << instance.output;
+    ASSERT_EQ(instance.output, "srv-bbs-kudomatic\n");
+    CommandResult verify = runCommand("cd " + shellQuote(scratch.path) + " && MANPATH=" +
+                                      shellQuote(scratch.file("man")) +
+                                      " systemd-analyze verify ./kudomatic@srv-bbs-kudomatic.timer"
+                                      " ./kudomatic@srv-bbs-kudomatic.service 2>&1");
+    EXPECT_EQ(verify.status, 0) << verify.output;
+    EXPECT_EQ(verify.output, "") << "every line systemd-analyze prints is a fault it found";
+}
+
+// A fault it must find, so that the check above cannot pass by finding none:
+// a directory that is not the instance's.
+TEST(SystemdUnits, VerifyFindsAFaultyService) {
+    if (runCommand("command -v systemd-analyze").status != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+    ScratchDir scratch;
+    std::string service = withProgramAt(readFile(units + "kudomatic@.service"), KUDOMATIC_BINARY);
+    size_t at = service.find("WorkingDirectory=%f");
+    ASSERT_NE(at, std::string::npos);
+    service.replace(at, 19, "WorkingDirectory=%I");
+    writeFile(scratch.file("kudomatic@.service"), service);
+    CommandResult verify = runCommand("cd " + shellQuote(scratch.path) +
+                                      " && systemd-analyze verify --man=no ./kudomatic@srv-bbs-kudomatic.service 2>&1");
+    EXPECT_NE(verify.status, 0) << verify.output;
+    EXPECT_NE(verify.output.find("WorkingDirectory"), std::string::npos) << verify.output;
+}
+
+}  // namespace
