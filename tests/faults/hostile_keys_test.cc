@@ -84,7 +84,7 @@ TEST(HostileKeys, AnyBytesTypedIntoSetup) {
         startSetup(run, board.path);
         ASSERT_TRUE(waitForQuestion(run, 1));
         std::string keys = randomKeys(seed, 20000);
-        bool reading = waitForKeyWait(run) && readsLineInput(run);
+        bool reading = waitForInputSleep(run) && readsLineInput(run);
         for (size_t at = 0; reading && at < keys.size();) {
             size_t end = endOfTyping(keys, at);
             reading = typeAndWaitUntilRead(run, keys.substr(at, end - at)) && readsLineInput(run);

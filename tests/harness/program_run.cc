@@ -308,7 +308,7 @@ bool waitForModesChanged(ProgramRun& run, int timeoutMs) {
     return true;
 }
 
-bool waitForKeyWait(ProgramRun& run, int timeoutMs) {
+bool waitForInputSleep(ProgramRun& run, int timeoutMs) {
     auto deadline = deadlineIn(timeoutMs);
     while (!sleepsWaitingForInput(run.pid)) {
         if (!stillRunning(run) || msLeft(deadline) == 0) return false;

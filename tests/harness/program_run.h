@@ -78,7 +78,7 @@ bool waitForModesChanged(ProgramRun& run, int timeoutMs = patientMs);
 // Until the program sleeps waiting for a key (in a read or poll of the
 // terminal, which sleeps only when nothing is left to read): true; false once
 // it has exited or the time runs out.
-bool waitForKeyWait(ProgramRun& run, int timeoutMs = patientMs);
+bool waitForInputSleep(ProgramRun& run, int timeoutMs = patientMs);
 // Types the keys, then waits until the program has read every one of them
 // and sleeps waiting for more: true; false once it has exited or the time
 // runs out. The keys read are counted in the bytes the program has read, so
