@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "console/terminal.h"
 #include "scan/match_list.h"
 #include "scan/scan.h"
 #include "scan/status_screen.h"
 #include "scan/user_record.h"
-#include "shell/console.h"
-#include "shell/terminal.h"
 #include "text/format_number.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/run_failure.h"
 #include "fuzz_check.h"
-#include "shell/run_failure.h"
 #include "text/field_line_reader.h"
 #include "text/field_line_writer.h"
 #include "text/parse_number.h"
@@ -157,9 +157,10 @@ void writeAndReadBack(FuzzedDataProvider& input) {
     std::vector<std::string> texts;
     while (input.remaining_bytes() > 0 && texts.size() < 200) texts.push_back(input.ConsumeRandomLengthString(600));
     FieldLineWriter writer;
-    openForOutput(writer, scratchPath());
+    ::unlink(scratchPath().c_str());
+    openExclusive(writer.file, scratchPath());
     for (const std::string& text : texts) writeText(writer, text);
-    close(writer);
+    close(writer.file);
     FieldLineReader reader;
     openForReading(reader, scratchPath());
     for (const std::string& text : texts) {

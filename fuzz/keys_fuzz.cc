@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "fuzz_check.h"
-#include "shell/keys.h"
 #include "text/cp437.h"
 
 namespace {

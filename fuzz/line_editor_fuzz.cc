@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
+#include "console/line_editor.h"
 #include "fuzz_check.h"
-#include "shell/console.h"
-#include "shell/line_editor.h"
 
 namespace {
 

@@ -1,4 +1,7 @@
 #pragma once
+// The bulletin/ folder: the two bulletins, written from the scan's match
+// list. It may include every folder below: base/, text/, console/, config/ and scan/.
+//
 // The texts both bulletins share.
 #include <string>
 #include <string_view>

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/run_failure.h"
 #include "scan/match_list.h"
-#include "shell/run_failure.h"
 #include "text/replace_file.h"
 
 namespace {

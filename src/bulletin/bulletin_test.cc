@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/plain_bulletin.h"
-#include "text/test_scratch.h"
+#include "harness/bulletin_board.h"
+#include "harness/scratch_dir.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ std::string padded(std::string_view text, size_t width) {
 }
 
 struct BulletinFixture {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     Config config;
     MatchList list;
     BulletinFixture() {
@@ -34,36 +36,29 @@ struct BulletinFixture {
     }
     std::string plain() {
         writePlainBulletin(config, list);
-        return fileBytes(config.plainBulletinPath);
+        return readFile(config.plainBulletinPath);
     }
     std::string ansi() {
         writeAnsiBulletin(config, list);
-        return fileBytes(config.ansiBulletinPath);
+        return readFile(config.ansiBulletinPath);
     }
 };
 
-std::string plainFrame(const std::string& rows) {
-    return " " + padded("FIRST HEADER", 65) + "\r\n" + " " + std::string(65, ' ') + "\r\n" + rule + "\r\n" +
-           "          USER'S NAME                       CALLING FROM\r\n" + rule + "\r\n" + rows + rule +
-           "\r\n" + "    Created by Kudomatic from QZ Software   \r\n" + " \r\n" + "@PAUSE@\r\n";
-}
-
-std::string ansiFrame(const std::string& rows) {
-    return esc + "[40m" + esc + "[2J" + esc + "[1C" + esc + "[0;1;33m" + padded("FIRST HEADER", 65) + "\r\n" +
-           esc + "[2H" + esc + "[1;33m " + std::string(65, ' ') + "\r\n" + esc + "[3H" + esc + "[1;34m" + rule +
-           "\r\n" + esc + "[4H" + esc + "[0;30;47m" +
-           "          USER'S NAME                       CALLING FROM           \r\n" + esc + "[5H" + esc +
-           "[0;1;34m" + rule + "\r\n" + rows + esc + "[1;34m" + rule + "\r\n" + esc + "[0;37m" +
-           "    Created by Kudomatic from QZ Software   \r\n" + " \r\n" + esc + "[1;37m@PAUSE@\r\n";
+// The headers the fixture's configuration holds, for the expected bulletins.
+BoardConfig headers() {
+    BoardConfig board;
+    board.headerLine1 = "FIRST HEADER";
+    board.headerLine2 = "";
+    return board;
 }
 
 TEST(Bulletins, NoListedSlotGivesTheNineFixedLines) {
     BulletinFixture f;
     std::string plain = f.plain();
-    EXPECT_EQ(plain, plainFrame(""));
+    EXPECT_EQ(plain, expectedPlainBulletin(headers(), {}));
     EXPECT_EQ(plain.size(), 459u);
     std::string ansi = f.ansi();
-    EXPECT_EQ(ansi, ansiFrame(""));
+    EXPECT_EQ(ansi, expectedAnsiBulletin(headers(), {}));
     EXPECT_EQ(ansi.size(), 561u);
 }
 
@@ -74,14 +69,9 @@ TEST(Bulletins, UnlistedSlotsLeaveNoRowAndKeepTheirNeighboursInPlace) {
     f.fill(4, "\x02NOT SHOWN", "HIDDEN");
     f.fill(5, "\x82MILE", "");  // never filled city below
     f.list.citySlots[4] = FixedText(31);
-    const std::string nul31(31, '\0');
-    EXPECT_EQ(f.plain(), plainFrame(" " + padded("ANN", 31) + "   " + padded("ROME", 31) + "\r\n" + " " +
-                                    std::string(31, ' ') + "   " + padded("BLANK NAME", 31) + "\r\n" + " " +
-                                    padded("\x82MILE", 31) + "   " + nul31 + "\r\n"));
-    EXPECT_EQ(f.ansi(), ansiFrame(esc + "[6H " + esc + "[1;31m" + padded("ANN", 31) + "   " + padded("ROME", 31) +
-                                  "\r\n" + esc + "[8H " + esc + "[1;31m" + std::string(31, ' ') + "   " +
-                                  padded("BLANK NAME", 31) + "\r\n" + esc + "[10H " + esc + "[1;31m" +
-                                  padded("\x82MILE", 31) + "   " + nul31 + "\r\n"));
+    const std::vector<BulletinRow> rows = {{1, "ANN", "ROME"}, {3, "", "BLANK NAME"}, {5, "\x82MILE", std::string(31, '\0')}};
+    EXPECT_EQ(f.plain(), expectedPlainBulletin(headers(), rows));
+    EXPECT_EQ(f.ansi(), expectedAnsiBulletin(headers(), rows));
 }
 
 TEST(Bulletins, AllSlotsListed) {
@@ -108,9 +98,9 @@ TEST(Bulletins, AllSlotsListed) {
 TEST(Bulletins, OneTargetForBothEndsWithTheAnsiBulletinAndOldBytesGo) {
     BulletinFixture f;
     f.config.ansiBulletinPath = f.config.plainBulletinPath;
-    putFileBytes(f.config.plainBulletinPath, std::string(20000, 'x'));
+    writeFile(f.config.plainBulletinPath, std::string(20000, 'x'));
     f.plain();
-    EXPECT_EQ(f.ansi(), ansiFrame(""));
+    EXPECT_EQ(f.ansi(), expectedAnsiBulletin(headers(), {}));
 }
 
 }  // namespace

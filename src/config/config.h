@@ -1,4 +1,7 @@
 #pragma once
+// The config/ folder: kudomat.cfg, the setup questionnaire, the files a root
+// run trusts and the directory lock. It may include base/, text/ and console/.
+//
 // The ten settings of a bulletin run, as kudomat.cfg carries them.
 #include <cstdint>
 #include <string>
@@ -10,6 +13,8 @@ inline constexpr const char* configFileName = "kudomat.cfg";
 struct Config {
     std::string bbsName;
     std::string sysopName;
+    // The paths as the system names the files: kudomat.cfg keeps them as
+    // typed, in CP437, and loadConfig turns them into UTF-8.
     std::string userFilePath;
     std::string plainBulletinPath;
     std::string ansiBulletinPath;

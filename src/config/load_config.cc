@@ -1,7 +1,8 @@
 #include <string>
 
+#include "base/run_failure.h"
 #include "config/config.h"
-#include "shell/run_failure.h"
+#include "text/cp437.h"
 #include "text/field_line_reader.h"
 
 namespace {
@@ -54,11 +55,11 @@ Config loadConfig() {
     nextValue(file, ++value);
     config.sysopName = readText(file);
     nextValue(file, ++value);
-    config.userFilePath = readText(file);
+    config.userFilePath = systemPath(readText(file));
     nextValue(file, ++value);
-    config.plainBulletinPath = readText(file);
+    config.plainBulletinPath = systemPath(readText(file));
     nextValue(file, ++value);
-    config.ansiBulletinPath = readText(file);
+    config.ansiBulletinPath = systemPath(readText(file));
     nextValue(file, ++value);
     assignText(config.headerLine1, readText(file));
     nextValue(file, ++value);

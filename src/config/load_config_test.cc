@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/run_failure.h"
 #include "config/config.h"
-#include "scan/working_directory_for_tests.h"
-#include "shell/run_failure.h"
+#include "harness/scratch_dir.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ const std::string sevenTexts =
     "\"BULLET8.ANS\"\r\n\"HEADER, ONE\"\r\n\"HEADER TWO\"\r\n";
 
 std::string causeOfLoading(const std::string& bytes) {
-    putFileBytes(configFileName, bytes);
+    writeFile(configFileName, bytes);
     try {
         loadConfig();
     } catch (const RunFailure& failure) {
@@ -24,7 +24,7 @@ std::string causeOfLoading(const std::string& bytes) {
 
 TEST(LoadConfig, ReadsTheTenValuesInFileOrder) {
     ScratchWorkingDirectory directory;
-    putFileBytes(configFileName, sevenTexts + "20\r\n-1\r\n-32768\r\n\"AN ELEVENTH LINE\"\r\n");
+    writeFile(configFileName, sevenTexts + "20\r\n-1\r\n-32768\r\n\"AN ELEVENTH LINE\"\r\n");
     Config config = loadConfig();
     EXPECT_EQ(config.bbsName, "THE BOARD");
     EXPECT_EQ(config.sysopName, "THE SYSOP");
@@ -41,7 +41,7 @@ TEST(LoadConfig, ReadsTheTenValuesInFileOrder) {
 TEST(LoadConfig, HeaderLinesAreCutTo65) {
     ScratchWorkingDirectory directory;
     std::string seventy(70, 'H');
-    putFileBytes(configFileName, "\"B\"\r\n\"S\"\r\n\"U\"\r\n\"P\"\r\n\"A\"\r\n\"" + seventy + "\"\r\n\"\"\r\n1\r\n0\r\n0\r\n");
+    writeFile(configFileName, "\"B\"\r\n\"S\"\r\n\"U\"\r\n\"P\"\r\n\"A\"\r\n\"" + seventy + "\"\r\n\"\"\r\n1\r\n0\r\n0\r\n");
     Config config = loadConfig();
     EXPECT_EQ(config.headerLine1.bytes, std::string(65, 'H'));
     EXPECT_EQ(config.headerLine2.bytes, std::string(65, ' '));

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/config.h"
-#include "scan/working_directory_for_tests.h"
-#include "text/test_scratch.h"
+#include "harness/failure_cause.h"
+#include "harness/scratch_dir.h"
 
 namespace {
 
@@ -33,38 +33,30 @@ const std::string sampleBytes =
     "\"The Dusty Modem, Est. 1994\"\r\n\"  Jane  \"\r\n\"C:\\TRIBBS\\MWORK\\USERS.DAT\"\r\n\"\"\r\n"
     "\"BULLET8.ANS\"\r\n\"" + std::string(70, 'h') + "\"\r\n\"Caf\x82\"\r\n0\r\n-1\r\n-32768\r\n";
 
-std::vector<std::string> namesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(SaveConfig, WritesTheTenFieldLinesExactly) {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     saveConfigTo(scratch.file("kudomat.cfg"), sampleAnswers());
-    EXPECT_EQ(fileBytes(scratch.file("kudomat.cfg")), sampleBytes);
-    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"kudomat.cfg"});
+    EXPECT_EQ(readFile(scratch.file("kudomat.cfg")), sampleBytes);
+    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"});
 }
 
 TEST(SaveConfig, ReplacesAnOldFileWholeAndKeepsItsPermissions) {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     std::string path = scratch.file("kudomat.cfg");
-    putFileBytes(path, std::string(5000, 'o') + "\x1a" + "old");  // longer, with a byte 26 to append at
+    writeFile(path, std::string(5000, 'o') + "\x1a" + "old");  // longer, with a byte 26 to append at
     ASSERT_EQ(chmod(path.c_str(), 0604), 0);
     saveConfigTo(path, sampleAnswers());
-    EXPECT_EQ(fileBytes(path), sampleBytes);
+    EXPECT_EQ(readFile(path), sampleBytes);
     struct stat status;
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0604u);
-    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"kudomat.cfg"});
+    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"});
 }
 
 TEST(SaveConfig, ABulletinRunLoadsWhatSetupSaved) {
     ScratchWorkingDirectory here;
     saveConfig(sampleAnswers());
-    EXPECT_EQ(fileBytes(here.file("kudomat.cfg")), sampleBytes);
+    EXPECT_EQ(readFile(here.file("kudomat.cfg")), sampleBytes);
     Config config = loadConfig();
     EXPECT_EQ(config.bbsName, "The Dusty Modem, Est. 1994");
     EXPECT_EQ(config.sysopName, "  Jane  ");
@@ -79,12 +71,12 @@ TEST(SaveConfig, ABulletinRunLoadsWhatSetupSaved) {
 }
 
 TEST(SaveConfig, WhatCannotBeReplacedIsRefusedBeforehand) {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     std::string path = scratch.file("kudomat.cfg");
     EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }), "(no failure)") << "no file yet";
-    putFileBytes(path, "old");
+    writeFile(path, "old");
     EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }), "(no failure)");
-    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"kudomat.cfg"}) << "the probe is gone";
+    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"}) << "the probe is gone";
 
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }),
@@ -105,7 +97,7 @@ TEST(SaveConfig, WhatCannotBeReplacedIsRefusedBeforehand) {
     EXPECT_EQ(failureCause([&] { checkConfigReplaceable(scratch.file("none/kudomat.cfg")); }),
               "Cannot replace " + scratch.file("none/kudomat.cfg") + ": directory " + scratch.file("none") +
                   ": No such file or directory");
-    EXPECT_EQ(fileBytes(path), "old");
+    EXPECT_EQ(readFile(path), "old");
 }
 
 }  // namespace

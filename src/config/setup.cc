@@ -3,10 +3,10 @@
 #include <string>
 
 #include "config/config.h"
+#include "config/directory_lock.h"
 #include "config/save_config.h"
 #include "config/trusted_files.h"
-#include "shell/directory_lock.h"
-#include "shell/line_input.h"
+#include "console/line_input.h"
 
 namespace {
 

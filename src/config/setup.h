@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/console.h"
+#include "console/console.h"
 
 // The setup questionnaire: ten questions, then a new kudomat.cfg.
 void runSetup(Console& console);

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/run_failure.h"
 #include "config/config.h"
-#include "shell/run_failure.h"
 
 void refuseFilesOthersMayWrite() {
     if (::geteuid() != 0) return;

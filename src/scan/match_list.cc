@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/run_failure.h"
 #include "scan/user_record.h"
-#include "shell/run_failure.h"
 #include "text/text_less.h"
 
 namespace {
@@ -77,7 +77,7 @@ void writeQuoted(FieldLineWriter& writer, MatchListLines& lines, std::string_vie
     lines.used += text.size() + 4;
     if (lines.used >= listBufferSize) {
         handOver(writer, lines);
-        flushWriter(writer);
+        flushWriter(writer.file);
     }
 }
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "scan/working_directory_for_tests.h"
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
+#include "harness/scratch_dir.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(MatchList, EveryTextComesBackWholeAndInPairs) {
     startMatchListFiles(files);
     for (size_t i = 0; i < std::size(names); ++i) appendMatch(files, names[i], cities[i]);
     closeMatchListFiles(files);
-    EXPECT_EQ(fileBytes(namesFileName).substr(0, 16), "\"O\"BRIEN, PAT\"\r\n") << "plain field lines";
+    EXPECT_EQ(readFile(namesFileName).substr(0, 16), "\"O\"BRIEN, PAT\"\r\n") << "plain field lines";
     MatchList list = loadMatchList(files);
     for (size_t i = 0; i < std::size(names); ++i) {
         EXPECT_EQ(list.nameSlots[i].bytes, slot(names[i])) << i;
@@ -64,7 +64,7 @@ TEST(MatchList, SlotsComeFromWhatTheRunWroteAndNoUserReachedKeepTheirNulBytes) {
     appendMatch(files, "ANN", "ROME");
     appendMatch(files, "BEN", "OSLO");
     closeMatchListFiles(files);
-    putFileBytes(namesFileName, "\"PLANTED\"\r\n\"BEN\"\r\n\"CY\"\r\n");
+    writeFile(namesFileName, "\"PLANTED\"\r\n\"BEN\"\r\n\"CY\"\r\n");
     MatchList list = loadMatchList(files);
     EXPECT_EQ(list.nameSlots[0].bytes, slot("ANN"));
     EXPECT_EQ(list.citySlots[1].bytes, slot("OSLO"));
@@ -74,10 +74,10 @@ TEST(MatchList, SlotsComeFromWhatTheRunWroteAndNoUserReachedKeepTheirNulBytes) {
 
 TEST(MatchList, StartingDiscardsLeftoversAndMakesBothFiles) {
     ScratchWorkingDirectory directory;
-    putFileBytes(namesFileName, "\"LEFT OVER\"\r\n\"TWICE\"\r\n");
+    writeFile(namesFileName, "\"LEFT OVER\"\r\n\"TWICE\"\r\n");
     MatchListFiles files;
     startMatchListFiles(files);
-    EXPECT_EQ(fileBytes(namesFileName), "");
+    EXPECT_EQ(readFile(namesFileName), "");
     EXPECT_TRUE(fileExists(citiesFileName));
     closeMatchListFiles(files);
     MatchList list = loadMatchList(files);
@@ -94,8 +94,8 @@ TEST(MatchList, FilesLeftOpenByAFailureHoldEveryLineGiven) {
         fail("Cannot read record 3 of user file USERS.DAT: its name field holds no NUL byte");
     } catch (const RunFailure&) {
     }
-    EXPECT_EQ(fileBytes(namesFileName), "\"ANN\"\r\n\"BEN\"\r\n");
-    EXPECT_EQ(fileBytes(citiesFileName), "\"ROME\"\r\n\"OSLO\"\r\n");
+    EXPECT_EQ(readFile(namesFileName), "\"ANN\"\r\n\"BEN\"\r\n");
+    EXPECT_EQ(readFile(citiesFileName), "\"ROME\"\r\n\"OSLO\"\r\n");
 }
 
 // Far more lines than one buffer holds, of every length a record's text can
@@ -120,8 +120,8 @@ TEST(MatchList, LinesOfManyBuffersReachTheFilesWhole) {
         } catch (const RunFailure&) {
         }
         ASSERT_GT(names.size(), size_t(3 * 65536));
-        EXPECT_TRUE(fileBytes(namesFileName) == names) << (failing ? "after a failure" : "closed");
-        EXPECT_TRUE(fileBytes(citiesFileName) == cities) << (failing ? "after a failure" : "closed");
+        EXPECT_TRUE(readFile(namesFileName) == names) << (failing ? "after a failure" : "closed");
+        EXPECT_TRUE(readFile(citiesFileName) == cities) << (failing ? "after a failure" : "closed");
     }
 }
 
@@ -139,10 +139,10 @@ TEST(MatchList, RemovingDeletesTheRunsOwnFilesAndNothingPutInTheirPlace) {
     MatchListFiles files;
     startMatchListFiles(files);
     closeMatchListFiles(files);
-    putFileBytes("other", "someone else's");
+    writeFile("other", "someone else's");
     ASSERT_EQ(::rename("other", namesFileName), 0);
     removeMatchListFiles(files);
-    EXPECT_EQ(fileBytes(namesFileName), "someone else's");
+    EXPECT_EQ(readFile(namesFileName), "someone else's");
     EXPECT_FALSE(fileExists(citiesFileName));
 }
 

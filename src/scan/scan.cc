@@ -3,10 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/run_failure.h"
 #include "scan/match_list.h"
 #include "scan/status_screen.h"
-#include "shell/run_failure.h"
-#include "shell/terminal.h"
 
 namespace {
 
@@ -62,18 +61,13 @@ ScanTotals runScan(Console& console, const Config& config, UserFile& file, Match
             UserRecord record;
             if (!extractRecord(bytes, record)) failOnRecord(file, first + i, bytes);
             LevelHits hits = levelHits(record.securityLevel, config);
-            if (hits.level1 || hits.level2 || hits.level3) appendMatch(lists, record.name, record.city);
+            if (matchesSearch(record.securityLevel, config)) appendMatch(lists, record.name, record.city);
             totals.found1 += hits.level1;
             totals.found2 += hits.level2;
             totals.found3 += hits.level3;
             ++totals.recordsDone;
         }
-        checkKeyboardBreak();
-        // Drawn only when a frame goes out: nobody sees the rows in between.
-        if (frameDue(console)) {
-            showStatusRows(console, totals);
-            showNow(console);
-        }
+        showWhenDue(console, [&] { showStatusRows(console, totals); });
     }
     closeMatchListFiles(lists);
     return totals;

@@ -1,13 +1,16 @@
 #pragma once
+// The scan/ folder: the user file, the scan, the status screen and the match
+// lists. It may include base/, text/, console/ and config/.
+//
 // The scan: every whole record of the user file in turn, matched against the
 // configured levels, the matched names and cities into the match-list files,
 // the counts on the status screen.
 #include <cstdint>
 
 #include "config/config.h"
+#include "console/console.h"
 #include "scan/match_list.h"
 #include "scan/user_file.h"
-#include "shell/console.h"
 
 struct ScanTotals {
     float totalUsers = 0;       // the user file's record count, fraction kept

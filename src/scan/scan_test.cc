@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "base/run_failure.h"
 #include "scan/match_list.h"
-#include "scan/working_directory_for_tests.h"
-#include "shell/run_failure.h"
+#include "harness/scratch_dir.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ struct ScanFixture {
     std::unique_ptr<MatchListFiles> lists = std::make_unique<MatchListFiles>();
     ScanFixture() { clearScreen(console); }
     ScanTotals scan(const std::string& bytes) {
-        putFileBytes("USERS.DAT", bytes);
+        writeFile("USERS.DAT", bytes);
         UserFile file = openUserFile("USERS.DAT");
         ScanTotals totals = runScan(console, config, file, *lists);
         closeUserFile(file);
@@ -85,8 +85,8 @@ TEST(Scan, CountsWholeRecordsAndListsTheMatchesInOrder) {
     EXPECT_EQ(totals.found1, 1u);
     EXPECT_EQ(totals.found2, 1u);
     EXPECT_EQ(totals.found3, 0u);
-    EXPECT_EQ(fileBytes(namesFileName), "\"ANN\"\r\n\"\"\r\n");
-    EXPECT_EQ(fileBytes(citiesFileName), "\"ROME\"\r\n\"NOWHERE\"\r\n");
+    EXPECT_EQ(readFile(namesFileName), "\"ANN\"\r\n\"\"\r\n");
+    EXPECT_EQ(readFile(citiesFileName), "\"ROME\"\r\n\"NOWHERE\"\r\n");
     EXPECT_EQ(textAt(f.console, 7, 34, 21), "Total Users: 3.90625 ");
     EXPECT_EQ(textAt(f.console, 10, 36, 3), " 1 ");
     EXPECT_EQ(textAt(f.console, 10, 54, 4), " 25 ");
@@ -110,11 +110,11 @@ TEST(Scan, ManyBlocks) {
 
 TEST(Scan, NoWholeRecordLeavesTheRowsEmptyAndBothListsEmpty) {
     ScanFixture f;
-    putFileBytes(namesFileName, "\"LEFT OVER\"\r\n");
+    writeFile(namesFileName, "\"LEFT OVER\"\r\n");
     ScanTotals totals = f.scan(std::string(100, 'x'));
     EXPECT_EQ(totals.recordsDone, 0u);
     for (int row : {7, 10, 13, 16}) EXPECT_EQ(textAt(f.console, row, 1, 80), std::string(80, ' '));
-    EXPECT_EQ(fileBytes(namesFileName), "");
+    EXPECT_EQ(readFile(namesFileName), "");
     EXPECT_TRUE(fileExists(citiesFileName));
 }
 
@@ -130,8 +130,8 @@ TEST(Scan, ARecordWithoutNulEndsTheScanWithTheEarlierRecordsKept) {
         EXPECT_EQ(failure.cause, "Cannot read record 3 of user file USERS.DAT: its city field holds no NUL byte");
     }
     f.lists.reset();  // the run's end closes them
-    EXPECT_EQ(fileBytes(namesFileName), "\"ANN\"\r\n\"BOB\"\r\n");
-    EXPECT_EQ(fileBytes(citiesFileName), "\"ROME\"\r\n\"OSLO\"\r\n");
+    EXPECT_EQ(readFile(namesFileName), "\"ANN\"\r\n\"BOB\"\r\n");
+    EXPECT_EQ(readFile(citiesFileName), "\"ROME\"\r\n\"OSLO\"\r\n");
     // The screen holds what the last finished record left.
     EXPECT_EQ(textAt(f.console, 10, 36, 3), " 2 ");
     EXPECT_EQ(f.console.row, 8);

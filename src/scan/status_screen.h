@@ -3,8 +3,8 @@
 // levels, the count rows with their percentages, the total, and the two
 // progress lines before the bulletins are written.
 #include "config/config.h"
+#include "console/console.h"
 #include "scan/scan.h"
-#include "shell/console.h"
 
 // "Searching for Security Level:" on rows 9, 12 and 15.
 void showSearchLabels(Console& console);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 
 void FreeBlock::operator()(char* block) const { ::operator delete(block, std::align_val_t(4096)); }
 

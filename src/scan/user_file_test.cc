@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 
 namespace {
 

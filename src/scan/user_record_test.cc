@@ -6,8 +6,10 @@
 
 namespace {
 
+// The offsets are the board's, written out here rather than taken from the
+// program's constants, so that a wrong constant fails these tests.
 std::string recordWith(size_t offset, std::string_view bytes) {
-    std::string record(recordSize, '\0');
+    std::string record(256, '\0');
     record.replace(offset, bytes.size(), bytes);
     return record;
 }
@@ -23,8 +25,8 @@ TEST(UserRecord, TextsEndAtTheirFirstNul) {
         {std::string("\x82l\xe8ne") + std::string(27, '\0'), "\x82l\xe8ne"},
     };
     for (const Case& c : cases) {
-        std::string bytes = recordWith(nameOffset, c.field);
-        bytes.replace(cityOffset, 6, std::string("Paris\0", 6));
+        std::string bytes = recordWith(0, c.field);
+        bytes.replace(47, 6, std::string("Paris\0", 6));
         UserRecord record;
         ASSERT_TRUE(extractRecord(bytes.data(), record)) << c.name;
         EXPECT_EQ(record.name, c.name);
@@ -34,10 +36,10 @@ TEST(UserRecord, TextsEndAtTheirFirstNul) {
 
 TEST(UserRecord, AFieldWithoutNulHasNoLength) {
     UserRecord record;
-    std::string name = recordWith(nameOffset, std::string(31, 'N'));
+    std::string name = recordWith(0, std::string(31, 'N'));
     EXPECT_FALSE(extractRecord(name.data(), record));
     // NUL bytes follow the field, which a search past its 31 bytes would wrongly take.
-    std::string city = recordWith(cityOffset, std::string(31, 'C') + std::string(3, '\0'));
+    std::string city = recordWith(47, std::string(31, 'C') + std::string(3, '\0'));
     EXPECT_FALSE(extractRecord(city.data(), record));
 }
 
@@ -53,16 +55,39 @@ TEST(UserRecord, LevelIsSignedLittleEndian) {
         {"\xff\x7f", 32767},
     };
     for (const Case& c : cases) {
-        std::string bytes = recordWith(levelOffset, c.bytes);
+        std::string bytes = recordWith(133, c.bytes);
         UserRecord record;
         ASSERT_TRUE(extractRecord(bytes.data(), record));
         EXPECT_EQ(record.securityLevel, c.level);
     }
 }
 
+// A record as the board writes it, byte by byte: the name from byte 0, the
+// city from byte 47, the level in bytes 133 and 134, every other byte
+// something else, so that a field taken from a wrong place shows.
+TEST(UserRecord, FieldsStandWhereTheBoardPutsThem) {
+    std::string bytes(256, 'Z');
+    bytes.replace(0, 9, std::string("JANE DOE\0", 9));
+    bytes.replace(47, 5, std::string("OSLO\0", 5));
+    bytes[133] = '\x2c';
+    bytes[134] = '\x01';
+    UserRecord record;
+    ASSERT_TRUE(extractRecord(bytes.data(), record));
+    EXPECT_EQ(record.name, "JANE DOE");
+    EXPECT_EQ(record.city, "OSLO");
+    EXPECT_EQ(record.securityLevel, 300);
+
+    // The tools and tests make their records the same way.
+    std::string made = makeRecord("JANE DOE", "OSLO", 300);
+    ASSERT_EQ(made.size(), 256u);
+    EXPECT_EQ(made.substr(0, 9), std::string("JANE DOE\0", 9));
+    EXPECT_EQ(made.substr(47, 5), std::string("OSLO\0", 5));
+    EXPECT_EQ(made.substr(133, 2), "\x2c\x01");
+}
+
 TEST(UserRecord, MadeRecordsReadBack) {
     std::string bytes = makeRecord("JOHN DOE", "", -5);
-    ASSERT_EQ(bytes.size(), recordSize);
+    ASSERT_EQ(bytes.size(), 256u);
     UserRecord record;
     ASSERT_TRUE(extractRecord(bytes.data(), record));
     EXPECT_EQ(record.name, "JOHN DOE");

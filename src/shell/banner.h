@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/console.h"
+#include "console/console.h"
 
 // The three banner lines at the top of the bulletin run's screen.
 void showBanner(Console& console);

@@ -4,15 +4,14 @@
 #include "bulletin/bulletin_paths.h"
 #include "bulletin/plain_bulletin.h"
 #include "config/config.h"
+#include "config/directory_lock.h"
 #include "config/trusted_files.h"
+#include "console/terminal.h"
 #include "scan/match_list.h"
 #include "scan/scan.h"
 #include "scan/status_screen.h"
 #include "scan/user_file.h"
 #include "shell/banner.h"
-#include "shell/directory_lock.h"
-#include "shell/terminal.h"
-#include "text/cp437.h"
 
 void runBulletin(Console& console) {
     showBanner(console);
@@ -24,10 +23,6 @@ void runBulletin(Console& console) {
     lockWorkingDirectory(lock);
     Config config = loadConfig();
     checkConfigPaths(config);
-    // Setup keeps the paths as typed, in CP437; the system names files in UTF-8.
-    config.userFilePath = systemPath(config.userFilePath);
-    config.plainBulletinPath = systemPath(config.plainBulletinPath);
-    config.ansiBulletinPath = systemPath(config.ansiBulletinPath);
     showSearchLevels(console, config);
     showSoon(console);
     UserFile userFile = openUserFile(config.userFilePath);

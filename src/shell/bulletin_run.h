@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/console.h"
+#include "console/console.h"
 
 // The bulletin run, step by step from the banner to the removal of the match
 // lists. Raises RunFailure when any step cannot complete.

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <new>
 
+#include "base/run_failure.h"
 #include "config/setup.h"
+#include "console/terminal.h"
 #include "shell/bulletin_run.h"
 #include "shell/error_screen.h"
-#include "shell/run_failure.h"
 #include "shell/run_mode.h"
-#include "shell/terminal.h"
 
 namespace {
 

@@ -1,8 +1,11 @@
 #pragma once
+// The shell/ folder, the program's top: main, this entry where every end of
+// a run is caught, the run mode, the bulletin run's steps, the banner and the
+// error screen. It may include every other folder; none includes it.
 #include <string>
 #include <string_view>
 
-#include "shell/console.h"
+#include "console/console.h"
 
 // Exit statuses: a good run, a run that ended at the error screen, a keyboard
 // break. A run ended by SIGTERM or SIGHUP ends by that signal (128 + it).

@@ -1,7 +1,7 @@
 #include "shell/error_screen.h"
 
-#include "shell/pause.h"
-#include "shell/terminal.h"
+#include "console/pause.h"
+#include "console/terminal.h"
 #include "text/cp437.h"
 
 void showErrorScreen(Console& console, const std::string& cause) {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "shell/console.h"
+#include "console/console.h"
 
 // The one screen that ends a failed run: the two fixed texts of row 13, the
 // cause on row 15, and a pause of four seconds or until a key is pressed.

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <exception>
 
+#include "console/terminal.h"
 #include "shell/entry.h"
 #include "shell/memory_reserve.h"
 #include "shell/run_mode.h"
-#include "shell/terminal.h"
 #include "shell/usage.h"
 
 namespace {

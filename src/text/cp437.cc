@@ -79,22 +79,16 @@ std::string utf8ToCp437(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         unsigned char lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool valid = length > 0 && i + length <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid) {
+        size_t length = lead < 0x80 ? 1 : utf8LengthOf(lead);
+        int32_t c = length == 1 ? lead : length > 0 && i + length <= text.size() ? decodeUtf8(text.substr(i, length)) : -1;
+        if (c < 0) {
             out += '?';
             ++i;
             continue;
         }
-        int byte = c < 32 ? -1 : unicodeToCp437(c);
+        int byte = c < 32 ? -1 : unicodeToCp437(static_cast<char32_t>(c));
         out += byte < 0 ? '?' : static_cast<char>(byte);
-        i += size_t(length);
+        i += length;
     }
     return out;
 }

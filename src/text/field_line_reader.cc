@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 #include "text/cp437.h"
 #include "text/parse_number.h"
 #include "text/system_file.h"
@@ -130,15 +130,11 @@ FieldLineReader::FieldLineReader(FieldLineReader&& other) noexcept
       count(other.count),
       dataEnded(other.dataEnded),
       endMarkFound(other.endMarkFound),
-      place(other.place),
-      identity(other.identity) {}
+      place(other.place) {}
 
 FieldLineReader& FieldLineReader::operator=(FieldLineReader&& other) noexcept {
     if (this != &other) {
-        if (fd >= 0) {
-            closeQuietly(fd);
-            noteFileClosed(identity);
-        }
+        if (fd >= 0) closeQuietly(fd);
         fd = std::exchange(other.fd, -1);
         path = std::move(other.path);
         block = other.block;
@@ -147,15 +143,12 @@ FieldLineReader& FieldLineReader::operator=(FieldLineReader&& other) noexcept {
         dataEnded = other.dataEnded;
         endMarkFound = other.endMarkFound;
         place = other.place;
-        identity = other.identity;
     }
     return *this;
 }
 
 FieldLineReader::~FieldLineReader() {
-    if (fd < 0) return;
-    closeQuietly(fd);
-    noteFileClosed(identity);
+    if (fd >= 0) closeQuietly(fd);
 }
 
 void openForReading(FieldLineReader& reader, const std::string& path) {
@@ -180,8 +173,6 @@ void openForReading(FieldLineReader& reader, const std::string& path) {
     reader.dataEnded = false;
     reader.endMarkFound = false;
     reader.place = FieldLinePlace{};
-    reader.identity = identityOf(status);
-    noteFileOpened(reader.identity);
 }
 
 std::string readText(FieldLineReader& reader) {
@@ -237,6 +228,5 @@ int linesRead(const FieldLineReader& reader) { return reader.place.lineEnds + (r
 void close(FieldLineReader& reader) {
     if (reader.fd < 0) return;
     int fd = std::exchange(reader.fd, -1);
-    noteFileClosed(reader.identity);
     if (::close(fd) != 0 && errno != EINTR) failWithErrno("Cannot close " + reader.path);
 }

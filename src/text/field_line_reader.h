@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "text/open_file_registry.h"
-
 // Where reading stands in the file's lines, for causes that name a line.
 struct FieldLinePlace {
     int lineEnds = 0;                 // CR, CR LF and lone LF taken so far
@@ -27,7 +25,6 @@ struct FieldLineReader {
     bool dataEnded = false;         // end of file or a byte 26 reached: nothing more is read
     bool endMarkFound = false;      // the data ended at a byte 26
     FieldLinePlace place;
-    FileIdentity identity;
 
     FieldLineReader() = default;
     FieldLineReader(FieldLineReader&& other) noexcept;

@@ -8,17 +8,18 @@
 #include <vector>
 
 #include "text/field_line_writer.h"
-#include "text/test_scratch.h"
+#include "harness/failure_cause.h"
+#include "harness/scratch_dir.h"
 
 namespace {
 
 struct FieldLineReaderTest : ::testing::Test {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     std::string path = scratch.file("fields.dat");
 
     // Every text field the bytes hold, read until atEnd.
     std::vector<std::string> textsOf(std::string_view bytes) {
-        putFileBytes(path, bytes);
+        writeFile(path, bytes);
         FieldLineReader reader;
         openForReading(reader, path);
         std::vector<std::string> texts;
@@ -28,7 +29,7 @@ struct FieldLineReaderTest : ::testing::Test {
     }
 
     std::vector<int> integersOf(std::string_view bytes) {
-        putFileBytes(path, bytes);
+        writeFile(path, bytes);
         FieldLineReader reader;
         openForReading(reader, path);
         std::vector<int> values;
@@ -108,7 +109,7 @@ TEST_F(FieldLineReaderTest, AByte26EndsTheData) {
 
 TEST_F(FieldLineReaderTest, NoFieldLeftFails) {
     for (std::string bytes : {std::string(""), std::string("   "), std::string("\"a\"\r\n  \x1A\"b\"\r\n")}) {
-        putFileBytes(path, bytes);
+        writeFile(path, bytes);
         FieldLineReader reader;
         openForReading(reader, path);
         if (bytes.size() > 3) {
@@ -122,7 +123,7 @@ TEST_F(FieldLineReaderTest, NoFieldLeftFails) {
 }
 
 TEST_F(FieldLineReaderTest, AtEndReadsNothingAway) {
-    putFileBytes(path, "\"a\"\r\n\"b\"\r\n");
+    writeFile(path, "\"a\"\r\n\"b\"\r\n");
     FieldLineReader reader;
     openForReading(reader, path);
     EXPECT_FALSE(atEnd(reader));
@@ -176,7 +177,7 @@ TEST_F(FieldLineReaderTest, NumbersOutOfRangeOrMismatchedFailNamingTheLineAndThe
         {std::string(100, '9') + "\r\n", 0, "1 of " + path + ": " + std::string(37, '9') + "... is out of range (-32768 to 32767)"},
     };
     for (const Case& c : cases) {
-        putFileBytes(path, c.bytes);
+        writeFile(path, c.bytes);
         FieldLineReader reader;
         openForReading(reader, path);
         for (int i = 0; i < c.fieldsBefore; ++i) readIntegerField(reader);
@@ -186,7 +187,7 @@ TEST_F(FieldLineReaderTest, NumbersOutOfRangeOrMismatchedFailNamingTheLineAndThe
 }
 
 TEST_F(FieldLineReaderTest, MixedFieldsOfAConfigurationFile) {
-    putFileBytes(path,
+    writeFile(path,
                  "\"My Board\"\r\n\"John Doe\"\r\n\"C:\\TRIBBS\\MWORK\\USERS.DAT\"\r\n"
                  "\"BULLET8.BBS\"\r\n\"BULLET8.ANS\"\r\n\"Our members\"\r\n\"\"\r\n20\r\n-1\r\n0\r\n");
     FieldLineReader reader;
@@ -210,9 +211,9 @@ TEST_F(FieldLineReaderTest, WrittenTextsReadBackUnchanged) {
         "\xB0\xB1\xB2\xDB\xFF\x80", "\x01\x1B[0m", "'single'", longText, "\r\n", ",", "last",
     };
     FieldLineWriter writer;
-    openForOutput(writer, path);
+    openExclusive(writer.file, path);
     for (const std::string& text : texts) writeText(writer, text);
-    close(writer);
+    close(writer.file);
 
     FieldLineReader reader;
     openForReading(reader, path);
@@ -223,9 +224,9 @@ TEST_F(FieldLineReaderTest, WrittenTextsReadBackUnchanged) {
 
 TEST_F(FieldLineReaderTest, EveryWrittenIntegerReadsBack) {
     FieldLineWriter writer;
-    openForOutput(writer, path);
+    openExclusive(writer.file, path);
     for (int value = -32768; value <= 32767; ++value) writeInteger(writer, static_cast<int16_t>(value));
-    close(writer);
+    close(writer.file);
 
     FieldLineReader reader;
     openForReading(reader, path);
@@ -236,11 +237,11 @@ TEST_F(FieldLineReaderTest, EveryWrittenIntegerReadsBack) {
 
 TEST_F(FieldLineReaderTest, AQuoteInsideAWrittenTextShiftsTheLaterFields) {
     FieldLineWriter writer;
-    openForOutput(writer, path);
+    openExclusive(writer.file, path);
     writeText(writer, "say \"hi\" now");
     writeText(writer, "next");
-    close(writer);
-    EXPECT_EQ(textsOf(fileBytes(path)), (std::vector<std::string>{"say ", "hi\" now\"", "next"}));
+    close(writer.file);
+    EXPECT_EQ(textsOf(readFile(path)), (std::vector<std::string>{"say ", "hi\" now\"", "next"}));
 }
 
 TEST_F(FieldLineReaderTest, LineEndsSplitAcrossReadBlocks) {
@@ -271,7 +272,7 @@ TEST_F(FieldLineReaderTest, OnlyRegularFilesAreOpened) {
 }
 
 TEST_F(FieldLineReaderTest, ReadersMoveAndCloseOnce) {
-    putFileBytes(path, "\"a\"\r\n\"b\"\r\n");
+    writeFile(path, "\"a\"\r\n\"b\"\r\n");
     FieldLineReader first;
     openForReading(first, path);
     EXPECT_EQ(readText(first), "a");
@@ -283,7 +284,4 @@ TEST_F(FieldLineReaderTest, ReadersMoveAndCloseOnce) {
     close(third);
     close(first);
     close(second);
-    FieldLineWriter writer;
-    openForOutput(writer, path);  // no reader holds the file any more
-    close(writer);
 }

@@ -18,12 +18,3 @@ void writeText(FieldLineWriter& writer, std::string_view text);
 // The digits without leading zeros, a minus sign directly before them when
 // negative, CR LF: 0 gives "0", -1 gives "-1".
 void writeInteger(FieldLineWriter& writer, int16_t value);
-
-// The text file operations, on the writer's file.
-void openForOutput(FieldLineWriter& writer, const std::string& path);
-void openForAppend(FieldLineWriter& writer, const std::string& path);
-void openExclusive(FieldLineWriter& writer, const std::string& path);
-void writeLine(FieldLineWriter& writer, std::string_view text);
-void flushWriter(FieldLineWriter& writer);
-void syncAndClose(FieldLineWriter& writer);
-void close(FieldLineWriter& writer);

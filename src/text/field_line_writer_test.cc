@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "text/test_scratch.h"
+#include "harness/scratch_dir.h"
 
 namespace {
 
 struct FieldLineWriterTest : ::testing::Test {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     std::string path = scratch.file("fields.dat");
 };
 
@@ -17,13 +17,13 @@ struct FieldLineWriterTest : ::testing::Test {
 
 TEST_F(FieldLineWriterTest, TextsGoBetweenQuotesUnchanged) {
     FieldLineWriter writer;
-    openForOutput(writer, path);
+    openExclusive(writer.file, path);
     writeText(writer, "C:\\TRIBBS\\MWORK\\USERS.DAT");
     writeText(writer, "");
     writeText(writer, "  Smith, John  ");
     writeText(writer, "say \"hi\"\r\nnext");
-    close(writer);
-    EXPECT_EQ(fileBytes(path),
+    close(writer.file);
+    EXPECT_EQ(readFile(path),
               "\"C:\\TRIBBS\\MWORK\\USERS.DAT\"\r\n"
               "\"\"\r\n"
               "\"  Smith, John  \"\r\n"
@@ -32,23 +32,15 @@ TEST_F(FieldLineWriterTest, TextsGoBetweenQuotesUnchanged) {
 
 TEST_F(FieldLineWriterTest, WholeNumbersAreBareDigits) {
     FieldLineWriter writer;
-    openForOutput(writer, path);
+    openExclusive(writer.file, path);
     writeInteger(writer, 0);
-    close(writer);
-    EXPECT_EQ(fileBytes(path), "0\r\n");
+    close(writer.file);
+    EXPECT_EQ(readFile(path), "0\r\n");
 
-    openForOutput(writer, path);
+    std::string more = scratch.file("more.dat");
+    openExclusive(writer.file, more);
     for (int16_t value : {int16_t{20}, int16_t{-1}, int16_t{-5}, int16_t{-32768}, int16_t{32767}})
         writeInteger(writer, value);
-    close(writer);
-    EXPECT_EQ(fileBytes(path), "20\r\n-1\r\n-5\r\n-32768\r\n32767\r\n");
-}
-
-TEST_F(FieldLineWriterTest, AppendsLikeATextFile) {
-    putFileBytes(path, "\"Ann\"\r\n\x1A");
-    FieldLineWriter writer;
-    openForAppend(writer, path);
-    writeText(writer, "Bob");
-    close(writer);
-    EXPECT_EQ(fileBytes(path), "\"Ann\"\r\n\"Bob\"\r\n");
+    close(writer.file);
+    EXPECT_EQ(readFile(more), "20\r\n-1\r\n-5\r\n-32768\r\n32767\r\n");
 }

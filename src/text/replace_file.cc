@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 #include "text/system_file.h"
 
 namespace {

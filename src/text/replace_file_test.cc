@@ -9,18 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/run_failure.h"
-#include "text/test_scratch.h"
+#include "base/run_failure.h"
+#include "harness/scratch_dir.h"
 
 namespace {
-
-std::vector<std::string> namesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 mode_t modeOf(const std::string& path) {
     struct stat status;
@@ -40,9 +32,9 @@ std::string causeOf(void (*step)(ReplacementFile&, const std::string&), const st
 }
 
 TEST(ReplaceFile, CommitPutsTheWholeNewFileInPlaceWithTheOldPermissions) {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     std::string target = scratch.file("BULLET8.BBS");
-    putFileBytes(target, std::string(5000, 'o'));
+    writeFile(target, std::string(5000, 'o'));
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     {
         ReplacementFile file;
@@ -52,16 +44,16 @@ TEST(ReplaceFile, CommitPutsTheWholeNewFileInPlaceWithTheOldPermissions) {
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file.temporary)));
         writeLine(file.writer, "new");
         flushWriter(file.writer);
-        EXPECT_EQ(fileBytes(target), std::string(5000, 'o'));
+        EXPECT_EQ(readFile(target), std::string(5000, 'o'));
         commitReplacement(file);
     }
-    EXPECT_EQ(fileBytes(target), "new\r\n");
+    EXPECT_EQ(readFile(target), "new\r\n");
     EXPECT_EQ(modeOf(target), 0640u);
-    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"BULLET8.BBS"});
+    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"BULLET8.BBS"});
 }
 
 TEST(ReplaceFile, ANewTargetIsCreated) {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     std::string target = scratch.file("BULLET8.ANS");
     {
         ReplacementFile file;
@@ -69,14 +61,14 @@ TEST(ReplaceFile, ANewTargetIsCreated) {
         writeLine(file.writer, "x");
         commitReplacement(file);
     }
-    EXPECT_EQ(fileBytes(target), "x\r\n");
-    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"BULLET8.ANS"});
+    EXPECT_EQ(readFile(target), "x\r\n");
+    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"BULLET8.ANS"});
 }
 
 TEST(ReplaceFile, AnUnfinishedReplacementLeavesTheTargetAndNoTemporary) {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     std::string target = scratch.file("BULLET8.BBS");
-    putFileBytes(target, "old bulletin\r\n");
+    writeFile(target, "old bulletin\r\n");
     try {
         ReplacementFile file;
         beginReplacement(file, target);
@@ -85,14 +77,14 @@ TEST(ReplaceFile, AnUnfinishedReplacementLeavesTheTargetAndNoTemporary) {
         fail("Cannot write " + target + ": No space left on device");
     } catch (const RunFailure&) {
     }
-    EXPECT_EQ(fileBytes(target), "old bulletin\r\n");
-    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"BULLET8.BBS"});
+    EXPECT_EQ(readFile(target), "old bulletin\r\n");
+    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"BULLET8.BBS"});
 }
 
 TEST(ReplaceFile, RefusedTargetsLeaveNothingBehind) {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     std::string readOnly = scratch.file("READONLY.BBS");
-    putFileBytes(readOnly, "keep");
+    writeFile(readOnly, "keep");
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     std::string directory = scratch.file("A DIRECTORY");
     ASSERT_TRUE(std::filesystem::create_directory(directory));
@@ -105,20 +97,20 @@ TEST(ReplaceFile, RefusedTargetsLeaveNothingBehind) {
     EXPECT_EQ(causeOf(beginReplacement, missing), "Cannot create " + missing + ": No such file or directory");
     EXPECT_EQ(causeOf(beginReplacement, fifo), "Cannot replace " + fifo + ": it is not a regular file");
 
-    EXPECT_EQ(fileBytes(readOnly), "keep");
+    EXPECT_EQ(readFile(readOnly), "keep");
     struct stat status;
     EXPECT_TRUE(::stat(fifo.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) << "the FIFO is still there";
-    EXPECT_EQ(namesIn(scratch.path), (std::vector<std::string>{"A DIRECTORY", "FIFO.BBS", "READONLY.BBS"}));
-    EXPECT_TRUE(namesIn(directory).empty());
+    EXPECT_EQ(fileNames(scratch.path), (std::vector<std::string>{"A DIRECTORY", "FIFO.BBS", "READONLY.BBS"}));
+    EXPECT_TRUE(fileNames(directory).empty());
 }
 
 // The links a SysOp sets up (the display directory elsewhere, a bulletin
 // that points at another name) are followed: the file they lead to is
 // replaced in its own directory, and every link stays as it was.
 TEST(ReplaceFile, LinksOnTheWayAreFollowedAndStay) {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     ASSERT_TRUE(std::filesystem::create_directory(scratch.file("real")));
-    putFileBytes(scratch.file("real/b.bbs"), "old");
+    writeFile(scratch.file("real/b.bbs"), "old");
     ASSERT_EQ(::symlink("real", scratch.file("display").c_str()), 0);
     ASSERT_EQ(::symlink("../real/./b.bbs", scratch.file("real/link").c_str()), 0);
     const std::string path = scratch.file("display/link");
@@ -134,10 +126,10 @@ TEST(ReplaceFile, LinksOnTheWayAreFollowedAndStay) {
         writeLine(file.writer, "new");
         commitReplacement(file);
     }
-    EXPECT_EQ(fileBytes(scratch.file("real/b.bbs")), "new\r\n");
+    EXPECT_EQ(readFile(scratch.file("real/b.bbs")), "new\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink(scratch.file("display")));
     EXPECT_TRUE(std::filesystem::is_symlink(scratch.file("real/link")));
-    EXPECT_EQ(namesIn(scratch.file("real")), (std::vector<std::string>{"b.bbs", "link"}));
+    EXPECT_EQ(fileNames(scratch.file("real")), (std::vector<std::string>{"b.bbs", "link"}));
 
     ASSERT_EQ(::symlink("loop", scratch.file("loop").c_str()), 0);
     EXPECT_EQ(causeOf(beginReplacement, scratch.file("loop")),
@@ -146,14 +138,14 @@ TEST(ReplaceFile, LinksOnTheWayAreFollowedAndStay) {
 
 // A name as long as a name may be still has room for a temporary one beside it.
 TEST(ReplaceFile, TheTemporaryNameDoesNotGrowWithTheTargets) {
-    ScratchDirectory scratch;
+    ScratchDir scratch;
     const std::string target = scratch.file(std::string(255, 'L'));
     ReplacementFile file;
     beginReplacement(file, target);
     EXPECT_LE(std::filesystem::path(file.temporary).filename().string().size(), 64u);
     writeLine(file.writer, "x");
     commitReplacement(file);
-    EXPECT_EQ(fileBytes(target), "x\r\n");
+    EXPECT_EQ(readFile(target), "x\r\n");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 
 int openPath(const std::string& path, int flags, const std::string& cause) {
     if (path.find('\0') != std::string::npos) {

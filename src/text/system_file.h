@@ -5,7 +5,11 @@
 
 #include <string>
 
-#include "text/open_file_registry.h"
+// A file by device and inode: the same file under any of its names.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
 
 // open(2), again when interrupted. A path holding a NUL byte is refused
 // rather than silently cut short.

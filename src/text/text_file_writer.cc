@@ -6,26 +6,16 @@
 #include <cerrno>
 #include <utility>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 #include "text/system_file.h"
 
 namespace {
-
-constexpr unsigned char endOfData = 26;  // Ctrl+Z, where a reader stops
-constexpr off_t appendLookBack = 128;
 
 void adopt(TextFileWriter& writer, int fd, const std::string& path, FileIdentity identity) {
     writer.fd = fd;
     writer.path = path;
     writer.buffer.clear();
     writer.identity = identity;
-    noteFileOpened(identity);
-}
-
-void refuseIfOpen(int fd, FileIdentity identity, const std::string& cause) {
-    if (!isOpenInProgram(identity)) return;
-    closeQuietly(fd);
-    fail(cause + ": File already open");
 }
 
 // Writes the first `count` bytes of the buffer, however many calls that
@@ -47,25 +37,6 @@ void writeOut(TextFileWriter& writer, size_t count) {
     writer.buffer.erase(0, count);
 }
 
-// Where appending starts: on the first byte 26 among the last 128 bytes,
-// else after the last byte.
-off_t appendStart(int fd, off_t size, const std::string& path) {
-    off_t tailStart = size > appendLookBack ? size - appendLookBack : 0;
-    unsigned char tail[appendLookBack];
-    size_t length = static_cast<size_t>(size - tailStart);
-    size_t got = 0;
-    while (got < length) {
-        ssize_t n = ::pread(fd, tail + got, length - got, tailStart + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) closeAndFail(fd, "Cannot read " + path);
-        if (n == 0) break;  // the file shrank meanwhile
-        got += static_cast<size_t>(n);
-    }
-    for (size_t i = 0; i < got; ++i)
-        if (tail[i] == endOfData) return tailStart + static_cast<off_t>(i);
-    return tailStart + static_cast<off_t>(got);
-}
-
 void releaseQuietly(TextFileWriter& writer) {
     if (writer.fd < 0) return;
     const char* data = writer.buffer.data();
@@ -78,7 +49,6 @@ void releaseQuietly(TextFileWriter& writer) {
         left -= static_cast<size_t>(written);
     }
     closeQuietly(writer.fd);
-    noteFileClosed(writer.identity);
     writer.fd = -1;
     writer.buffer.clear();
 }
@@ -109,33 +79,6 @@ TextFileWriter& TextFileWriter::operator=(TextFileWriter&& other) noexcept {
 
 TextFileWriter::~TextFileWriter() { releaseQuietly(*this); }
 
-void openForOutput(TextFileWriter& writer, const std::string& path) {
-    close(writer);  // a writer opened again lets go of its earlier file first
-    std::string cause = "Cannot open " + path + " for output";
-    // Emptied only after the check: a file this program holds open must stay as it is.
-    int fd = openPath(path, O_WRONLY | O_CREAT | O_NONBLOCK, cause);
-    struct stat status = statusOf(fd, cause);
-    refuseIfOpen(fd, identityOf(status), cause);
-    if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) closeAndFail(fd, "Cannot empty " + path);
-    makeBlocking(fd, cause);
-    adopt(writer, fd, path, identityOf(status));
-}
-
-void openForAppend(TextFileWriter& writer, const std::string& path) {
-    close(writer);
-    std::string cause = "Cannot open " + path + " for appending";
-    // Read access too, for the look at the file's last bytes.
-    int fd = openPath(path, O_RDWR | O_CREAT | O_NONBLOCK, cause);
-    struct stat status = statusOf(fd, cause);
-    refuseIfOpen(fd, identityOf(status), cause);
-    if (S_ISREG(status.st_mode)) {
-        off_t start = appendStart(fd, status.st_size, path);
-        if (::lseek(fd, start, SEEK_SET) < 0) closeAndFail(fd, cause);
-    }
-    makeBlocking(fd, cause);
-    adopt(writer, fd, path, identityOf(status));
-}
-
 void openExclusive(TextFileWriter& writer, const std::string& path) {
     if (!tryOpenExclusive(writer, path)) failWithErrno("Cannot create " + path);
 }
@@ -165,7 +108,6 @@ void openInPlace(TextFileWriter& writer, const std::string& path, FileIdentity e
         closeQuietly(fd);
         fail(cause + ": the file was replaced meanwhile");
     }
-    refuseIfOpen(fd, identity, cause);
     if (::ftruncate(fd, 0) != 0) closeAndFail(fd, "Cannot empty " + path);
     makeBlocking(fd, cause);
     adopt(writer, fd, path, identity);
@@ -200,7 +142,6 @@ void close(TextFileWriter& writer) {
     // When the flush fails the writer stays open, and its destructor closes it.
     flushWriter(writer);
     int fd = std::exchange(writer.fd, -1);
-    noteFileClosed(writer.identity);
     // Linux releases the descriptor even when close is interrupted.
     if (::close(fd) != 0 && errno != EINTR) failWithErrno("Cannot close " + writer.path);
 }

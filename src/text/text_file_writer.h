@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/open_file_registry.h"
+#include "text/system_file.h"
 
 struct TextFileWriter {
     int fd = -1;
@@ -24,14 +24,6 @@ struct TextFileWriter {
     // break) writes what it holds and closes, ignoring errors.
     ~TextFileWriter();
 };
-
-// Creates the file, or empties an existing one.
-void openForOutput(TextFileWriter& writer, const std::string& path);
-
-// Creates the file, or continues an existing one after its last byte; when
-// a byte 26 stands among its last 128 bytes, writing starts on the first
-// such byte instead, overwriting as far as the new lines reach.
-void openForAppend(TextFileWriter& writer, const std::string& path);
 
 // Creates a new file; fails when anything, even a dangling link, has the name.
 void openExclusive(TextFileWriter& writer, const std::string& path);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +24,16 @@ ScratchDir::~ScratchDir() {
         std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path, ignored);
+}
+
+ScratchWorkingDirectory::ScratchWorkingDirectory() {
+    char buffer[PATH_MAX];
+    previous = getcwd(buffer, sizeof buffer) ? buffer : "/";
+    if (chdir(scratch.path.c_str()) != 0) ADD_FAILURE() << "harness: cannot enter " << scratch.path;
+}
+
+ScratchWorkingDirectory::~ScratchWorkingDirectory() {
+    if (chdir(previous.c_str()) != 0) ADD_FAILURE() << "harness: cannot go back to " << previous;
 }
 
 std::string ScratchDir::file(std::string_view name) const {
@@ -44,6 +57,11 @@ std::string readFile(const std::string& path) {
 bool fileExists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+long long sizeOnDisk(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
 }
 
 std::vector<std::string> fileNames(const std::string& directory) {

@@ -1,4 +1,4 @@
-#include "shell/terminal.h"
+#include "console/terminal.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -1,11 +1,11 @@
-#include "shell/line_input.h"
+#include "console/line_input.h"
 
 #include <vector>
 
-#include "shell/keys.h"
-#include "shell/line_editor.h"
-#include "shell/run_failure.h"
-#include "shell/terminal.h"
+#include "base/run_failure.h"
+#include "console/keys.h"
+#include "console/line_editor.h"
+#include "console/terminal.h"
 #include "text/cp437.h"
 #include "text/parse_number.h"
 

@@ -1,10 +1,10 @@
-#include "shell/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 
 namespace {
 

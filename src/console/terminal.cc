@@ -1,4 +1,4 @@
-#include "shell/terminal.h"
+#include "console/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
 #include "text/cp437.h"
 
 namespace {

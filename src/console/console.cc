@@ -1,8 +1,9 @@
-#include "shell/console.h"
+#include "console/console.h"
 
 #include <string>
 
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
+#include "console/terminal.h"
 
 uint8_t attributeOf(int foreground, int background) {
     uint8_t attribute = static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15));
@@ -82,4 +83,11 @@ void printText(Console& console, std::string_view text) {
 void printLine(Console& console, std::string_view text) {
     printText(console, text);
     lineBreak(console);
+}
+
+void showWhenDue(Console& console, const std::function<void()>& draw) {
+    checkKeyboardBreak();
+    if (!frameDue(console)) return;
+    draw();
+    showNow(console);
 }

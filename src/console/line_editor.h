@@ -4,8 +4,8 @@
 // from the place where reading began.
 #include <string>
 
-#include "shell/console.h"
-#include "shell/keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 
 constexpr int longestLine = 255;
 

@@ -1,4 +1,4 @@
-#include "shell/pause.h"
+#include "console/pause.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "shell/terminal.h"
+#include "console/terminal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/line_input.h"
+#include "console/line_input.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/run_failure.h"
-#include "shell/terminal.h"
+#include "base/run_failure.h"
+#include "console/terminal.h"
 
 namespace {
 

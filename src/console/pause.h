@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/console.h"
+#include "console/console.h"
 
 // The wait in ticks of the PC clock (18.2 a second) for a number of seconds:
 // 18 a second plus seconds / 5 rounded (a remainder of 3 or 4 rounds up).

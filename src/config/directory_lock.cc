@@ -1,4 +1,4 @@
-#include "shell/directory_lock.h"
+#include "config/directory_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "shell/run_failure.h"
-#include "shell/terminal.h"
+#include "base/run_failure.h"
+#include "console/terminal.h"
 
 namespace {
 

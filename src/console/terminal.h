@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/console.h"
-#include "shell/run_failure.h"
+#include "base/run_failure.h"
+#include "console/console.h"
 
 struct Terminal {
     int inputFd = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/console.h"
+#include "console/console.h"
 
 struct LineRequest {
     // What a field line cannot carry (a double quote, Ctrl+Z, ◙, ♪) is not

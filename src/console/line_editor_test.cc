@@ -1,4 +1,4 @@
-#include "shell/line_editor.h"
+#include "console/line_editor.h"
 
 #include <gtest/gtest.h>
 

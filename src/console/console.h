@@ -1,9 +1,13 @@
 #pragma once
+// The console/ folder: this screen model, the terminal that shows it, keys,
+// the line editor, line input and the pause. It may include base/ and text/.
+//
 // The 80 x 25 colour text screen as the program sees it: cells of one CP437
 // byte and one PC attribute byte, the cursor and the current colours. Every
 // rule of writing, wrapping and scrolling lives here; the terminal only shows
-// what this model holds (see shell/terminal.h).
+// what this model holds (see console/terminal.h).
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 constexpr int screenRows = 25;
@@ -45,3 +49,9 @@ void printLine(Console& console, std::string_view text);
 // The single steps the operations above are made of; line input uses them too.
 void writeCharacter(Console& console, uint8_t character);
 void lineBreak(Console& console);
+
+// For a busy loop that redraws part of the screen as it goes: when the
+// terminal is due a frame, `draw` brings the model up to date and the frame
+// goes out; otherwise nothing is drawn, as nobody would see it. Also where a
+// keyboard break or a termination request is noticed.
+void showWhenDue(Console& console, const std::function<void()>& draw);

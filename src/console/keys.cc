@@ -1,4 +1,4 @@
-#include "shell/keys.h"
+#include "console/keys.h"
 
 #include <string_view>
 
@@ -81,25 +81,16 @@ void emit(std::vector<Key>& keys, KeyCode code, uint8_t character = 0) {
 bool isParameterByte(uint8_t b) { return b >= 0x20 && b <= 0x3F; }  // intermediates too
 bool isFinalByte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
-void startCharacter(KeyDecoder& d, char32_t bits, int continuations, char32_t smallest) {
-    d.state = KeyDecoder::InUtf8;
-    d.codePoint = bits;
-    d.continuationsLeft = continuations;
-    d.smallestValue = smallest;
-}
-
 void decodeInGround(KeyDecoder& d, uint8_t byte, std::vector<Key>& keys) {
     if (byte == escapeByte) {
         d.state = KeyDecoder::AfterEscape;
         d.sequence.clear();
     } else if (byte < 0x80) {
         keys.push_back(keyOfByte(byte));
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-        startCharacter(d, byte & 0x1F, 1, 0x80);
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        startCharacter(d, byte & 0x0F, 2, 0x800);
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        startCharacter(d, byte & 0x07, 3, 0x10000);
+    } else if (size_t length = utf8LengthOf(byte)) {
+        d.state = KeyDecoder::InUtf8;
+        d.character.assign(1, static_cast<char>(byte));
+        d.characterLength = length;
     } else {
         emit(keys, KeyCode::Untypeable);  // a stray continuation or a byte UTF-8 never uses
     }
@@ -107,9 +98,8 @@ void decodeInGround(KeyDecoder& d, uint8_t byte, std::vector<Key>& keys) {
 
 void finishCharacter(KeyDecoder& d, std::vector<Key>& keys) {
     d.state = KeyDecoder::Ground;
-    char32_t c = d.codePoint;
-    bool valid = c >= d.smallestValue && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-    int byte = valid ? unicodeToCp437(c) : -1;
+    int32_t c = decodeUtf8(d.character);
+    int byte = c >= 0 ? unicodeToCp437(static_cast<char32_t>(c)) : -1;
     if (byte < 0)
         emit(keys, KeyCode::Untypeable);
     else
@@ -161,8 +151,8 @@ void decodeByte(KeyDecoder& d, uint8_t byte, std::vector<Key>& keys) {
             return;
         case KeyDecoder::InUtf8:
             if ((byte & 0xC0) == 0x80) {
-                d.codePoint = (d.codePoint << 6) | (byte & 0x3F);
-                if (--d.continuationsLeft == 0) finishCharacter(d, keys);
+                d.character += static_cast<char>(byte);
+                if (d.character.size() == d.characterLength) finishCharacter(d, keys);
             } else {
                 emit(keys, KeyCode::Untypeable);  // a character cut short
                 d.state = KeyDecoder::Ground;

@@ -41,9 +41,8 @@ Key keyOfByte(uint8_t byte);
 struct KeyDecoder {
     enum State { Ground, AfterEscape, InCsi, InSs3, InUtf8 } state = Ground;
     std::string sequence;      // the bytes after ESC so far
-    char32_t codePoint = 0;    // UTF-8 character being assembled
-    int continuationsLeft = 0;
-    char32_t smallestValue = 0;  // below this the UTF-8 form was overlong
+    std::string character;     // the bytes of a UTF-8 character begun so far
+    size_t characterLength = 0;  // the bytes that character takes
 };
 
 // Feeds one byte from a terminal and appends the keys it completes (none while
