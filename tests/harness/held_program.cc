@@ -90,13 +90,16 @@ std::set<pid_t> held;
 constexpr long traceOptions = PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC;
 
 // Waits for the next stop of a traced process, reading the output meanwhile.
+// Patient by the clock, not by the number of looks: a slow machine gets as long.
 bool nextStop(ProgramRun& run, pid_t pid, int& status) {
-    for (int waited = 0; waited < patientMs; ++waited) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(patientMs);
+    while (Clock::now() < deadline) {
         pid_t got = waitpid(pid, &status, __WALL | WNOHANG);
         if (got == pid) return WIFSTOPPED(status);
         if (got < 0) return false;
         readOutputFor(run, 1);
     }
+    errno = ETIMEDOUT;
     return false;
 }
 
@@ -218,8 +221,9 @@ bool startHeld(ProgramRun& run, const RunOptions& options) {
     wrapped.args = {"-c", "kill -STOP $$ && exec \"$0\" \"$@\"", options.program};
     wrapped.args.insert(wrapped.args.end(), options.args.begin(), options.args.end());
     startProgram(run, wrapped);
-    for (int waited = 0; !isStopped(run.pid); ++waited) {
-        if (waited > patientMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(patientMs);
+    while (!isStopped(run.pid)) {
+        if (Clock::now() > deadline) {
             ADD_FAILURE() << "harness: the program never stopped at its start";
             return false;
         }

@@ -25,8 +25,10 @@ Clock::time_point deadlineIn(int ms) {
     return Clock::now() + std::chrono::milliseconds(ms);
 }
 
+// Rounded up: 0 only once the deadline has passed, so that a wait of 1 ms
+// waits and a loop of short waits lasts as long as it says.
 int msLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? int(left) : 0;
 }
 
