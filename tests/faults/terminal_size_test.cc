@@ -5,6 +5,7 @@
 // exactly as on a full-size terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,17 @@ std::vector<std::string> rowsOf(const TerminalScreen& screen) {
     std::vector<std::string> rows;
     for (int row = 1; row <= rowCount(screen); ++row) rows.push_back(rowText(screen, row));
     return rows;
+}
+
+// Until the terminal shows these rows with the cursor at (row, column): a
+// redraw arrives in pieces, and only its last one puts the cursor back.
+bool waitForWholeScreen(ProgramRun& run, const std::vector<std::string>& rows, int row, int column) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patientMs);
+    while (rowsOf(run.screen) != rows || cursorRow(run.screen) != row || cursorColumn(run.screen) != column) {
+        if (!stillRunning(run) || std::chrono::steady_clock::now() > deadline) return false;
+        readOutputFor(run, 10);
+    }
+    return true;
 }
 
 // The first `columns` characters (UTF-8) of a row.
@@ -167,11 +179,8 @@ TEST(TerminalSize, ResizedAtASetupQuestion) {
     resize(run, 4, 30);
     readOutputFor(run, 100);
     resize(run, 25, 80);
-    ASSERT_TRUE(waitForText(run, answerRowOf(2), answerColumnOf(2), "Jo")) << screenText(run.screen);
-    ASSERT_TRUE(waitForText(run, 6, 17, "Enter the name of the SysOp"));
-    EXPECT_EQ(rowsOf(run.screen), before);
-    EXPECT_EQ(cursorRow(run.screen), answerRowOf(2));
-    EXPECT_EQ(cursorColumn(run.screen), answerColumnOf(2) + 2);
+    EXPECT_TRUE(waitForWholeScreen(run, before, answerRowOf(2), answerColumnOf(2) + 2))
+        << screenText(run.screen) << "cursor at " << cursorRow(run.screen) << ", " << cursorColumn(run.screen);
     sendKeys(run, "\x03");
     EXPECT_EQ(hitAnyKeyAfterBreak(run), 130);
 }
