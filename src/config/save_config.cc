@@ -5,8 +5,6 @@
 #include "text/field_line_writer.h"
 #include "text/replace_file.h"
 
-void checkConfigReplaceable(const std::string& path) { checkReplaceable(path); }
-
 void saveConfigTo(const std::string& path, const SetupAnswers& answers) {
     ReplacementFile file;
     beginReplacement(file, path);

@@ -1,13 +1,8 @@
 #pragma once
-// Writing kudomat.cfg from the setup answers (saveConfig, in config.h), and
-// the check that setup makes before its first question.
+// Writing kudomat.cfg from the setup answers (saveConfig, in config.h).
 #include <string>
 
 #include "config/config.h"
-
-// Raises RunFailure unless the file at path could be replaced, or else
-// written in place (checkReplaceable).
-void checkConfigReplaceable(const std::string& path);
 
 // saveConfig to another path than kudomat.cfg in the current directory. The
 // old file stays as it was until the new one is complete, then the new one

@@ -70,34 +70,4 @@ TEST(SaveConfig, ABulletinRunLoadsWhatSetupSaved) {
     EXPECT_EQ(config.level3, -32768);
 }
 
-TEST(SaveConfig, WhatCannotBeReplacedIsRefusedBeforehand) {
-    ScratchDir scratch;
-    std::string path = scratch.file("kudomat.cfg");
-    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }), "(no failure)") << "no file yet";
-    writeFile(path, "old");
-    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }), "(no failure)");
-    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"}) << "the probe is gone";
-
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }),
-              "Cannot replace " + path + ": the file is read-only");
-    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-
-    // A writable file in a read-only directory is written in place; a new one cannot be made.
-    ASSERT_EQ(chmod(scratch.path.c_str(), 0555), 0);
-    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(path); }), "(no failure)");
-    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(scratch.file("new.cfg")); }),
-              "Cannot replace " + scratch.file("new.cfg") + ": its directory is read-only");
-    ASSERT_EQ(chmod(scratch.path.c_str(), 0755), 0);
-
-    std::string directory = scratch.file("sub");
-    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
-    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(directory); }),
-              "Cannot replace " + directory + ": it is not a regular file");
-    EXPECT_EQ(failureCause([&] { checkConfigReplaceable(scratch.file("none/kudomat.cfg")); }),
-              "Cannot replace " + scratch.file("none/kudomat.cfg") + ": directory " + scratch.file("none") +
-                  ": No such file or directory");
-    EXPECT_EQ(readFile(path), "old");
-}
-
 }  // namespace

@@ -7,6 +7,7 @@
 #include "config/save_config.h"
 #include "config/trusted_files.h"
 #include "console/line_input.h"
+#include "text/replace_file.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ int16_t askNumber(Console& console, int n) {
 void runSetup(Console& console) {
     refuseFilesOthersMayWrite();
     // A kudomat.cfg that could not be replaced would waste every answer.
-    checkConfigReplaceable(configFileName);
+    checkReplaceable(configFileName);
     SetupAnswers answers;
     answers.bbsName = askText(console, 1);
     answers.sysopName = askText(console, 2);

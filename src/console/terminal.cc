@@ -73,18 +73,7 @@ void sendNumber(Terminal& t, int n) {
 // A character's UTF-8 bytes, without the help of memory of our own.
 void sendGlyph(Terminal& t, char32_t c) {
     char bytes[4];
-    size_t n = 0;
-    if (c < 0x80) {
-        bytes[n++] = char(c);
-    } else if (c < 0x800) {
-        bytes[n++] = char(0xC0 | (c >> 6));
-        bytes[n++] = char(0x80 | (c & 0x3F));
-    } else {
-        bytes[n++] = char(0xE0 | (c >> 12));
-        bytes[n++] = char(0x80 | ((c >> 6) & 0x3F));
-        bytes[n++] = char(0x80 | (c & 0x3F));
-    }
-    send(t, std::string_view(bytes, n));
+    send(t, std::string_view(bytes, encodeUtf8(c, bytes)));
 }
 
 void moveTo(Terminal& t, int row, int column) {

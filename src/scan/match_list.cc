@@ -106,8 +106,6 @@ void closeMatchListFiles(MatchListFiles& files) {
     close(files.cities.file);
 }
 
-MatchList loadMatchList(const MatchListFiles& files) { return files.list; }
-
 bool isListed(std::string_view slot) { return textLess("  ", slot); }
 
 void removeMatchListFiles(const MatchListFiles& files) {

@@ -38,6 +38,8 @@ struct MatchListFiles {
     FieldLineWriter cities;
     MatchListLines nameLines;
     MatchListLines cityLines;
+    // Line k of each file in slot k: each text whole and in its pair,
+    // whatever quotes, commas, CRs, LFs or byte 26 it holds.
     MatchList list;
     int slotsFilled = 0;
     FileIdentity namesFile, citiesFile;  // the files this run made
@@ -58,11 +60,6 @@ void startMatchListFiles(MatchListFiles& files);
 void appendMatch(MatchListFiles& files, std::string_view name, std::string_view city);
 
 void closeMatchListFiles(MatchListFiles& files);
-
-// The slots of what the files were given, line k of each into slot k: each
-// text whole and in its pair, whatever quotes, commas, CRs, LFs or byte 26 it
-// holds.
-MatchList loadMatchList(const MatchListFiles& files);
 
 // Whether a name slot (all 31 bytes of it) gets a row in the bulletins: it
 // must come after the text of two spaces.

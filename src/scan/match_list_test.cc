@@ -34,7 +34,7 @@ TEST(MatchList, EveryTextComesBackWholeAndInPairs) {
     for (size_t i = 0; i < std::size(names); ++i) appendMatch(files, names[i], cities[i]);
     closeMatchListFiles(files);
     EXPECT_EQ(readFile(namesFileName).substr(0, 16), "\"O\"BRIEN, PAT\"\r\n") << "plain field lines";
-    MatchList list = loadMatchList(files);
+    const MatchList& list = files.list;
     for (size_t i = 0; i < std::size(names); ++i) {
         EXPECT_EQ(list.nameSlots[i].bytes, slot(names[i])) << i;
         EXPECT_EQ(list.citySlots[i].bytes, slot(cities[i])) << i;
@@ -49,7 +49,7 @@ TEST(MatchList, LoadsTheFirst150LinesOfEachFile) {
     startMatchListFiles(files);
     for (int i = 1; i <= 400; ++i) appendMatch(files, "NAME " + std::to_string(i), "CITY " + std::to_string(i));
     closeMatchListFiles(files);
-    MatchList list = loadMatchList(files);
+    const MatchList& list = files.list;
     EXPECT_EQ(list.nameSlots[0].bytes, slot("NAME 1"));
     EXPECT_EQ(list.nameSlots[149].bytes, slot("NAME 150"));
     EXPECT_EQ(list.citySlots[149].bytes, slot("CITY 150"));
@@ -65,7 +65,7 @@ TEST(MatchList, SlotsComeFromWhatTheRunWroteAndNoUserReachedKeepTheirNulBytes) {
     appendMatch(files, "BEN", "OSLO");
     closeMatchListFiles(files);
     writeFile(namesFileName, "\"PLANTED\"\r\n\"BEN\"\r\n\"CY\"\r\n");
-    MatchList list = loadMatchList(files);
+    const MatchList& list = files.list;
     EXPECT_EQ(list.nameSlots[0].bytes, slot("ANN"));
     EXPECT_EQ(list.citySlots[1].bytes, slot("OSLO"));
     EXPECT_EQ(list.nameSlots[2].bytes, neverFilled);
@@ -80,7 +80,7 @@ TEST(MatchList, StartingDiscardsLeftoversAndMakesBothFiles) {
     EXPECT_EQ(readFile(namesFileName), "");
     EXPECT_TRUE(fileExists(citiesFileName));
     closeMatchListFiles(files);
-    MatchList list = loadMatchList(files);
+    const MatchList& list = files.list;
     EXPECT_EQ(list.nameSlots[0].bytes, neverFilled);
 }
 

@@ -36,10 +36,7 @@ LevelHits levelHits(int16_t securityLevel, const Config& config) {
     return hits;
 }
 
-bool matchesSearch(int16_t securityLevel, const Config& config) {
-    LevelHits hits = levelHits(securityLevel, config);
-    return hits.level1 || hits.level2 || hits.level3;
-}
+bool matchesSearch(const LevelHits& hits) { return hits.level1 || hits.level2 || hits.level3; }
 
 int16_t percentOfUsers(uint32_t found, uint64_t sizeInBytes) {
     if (sizeInBytes == 0) return 0;
@@ -61,7 +58,7 @@ ScanTotals runScan(Console& console, const Config& config, UserFile& file, Match
             UserRecord record;
             if (!extractRecord(bytes, record)) failOnRecord(file, first + i, bytes);
             LevelHits hits = levelHits(record.securityLevel, config);
-            if (matchesSearch(record.securityLevel, config)) appendMatch(lists, record.name, record.city);
+            if (matchesSearch(hits)) appendMatch(lists, record.name, record.city);
             totals.found1 += hits.level1;
             totals.found2 += hits.level2;
             totals.found3 += hits.level3;

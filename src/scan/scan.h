@@ -30,9 +30,9 @@ struct LevelHits {
 };
 LevelHits levelHits(int16_t securityLevel, const Config& config);
 
-// Whether a user at this level goes into the match lists: once, however many
-// of the levels it equals.
-bool matchesSearch(int16_t securityLevel, const Config& config);
+// Whether a user with these hits goes into the match lists: once, however
+// many of the levels it equals.
+bool matchesSearch(const LevelHits& hits);
 
 // A count's share of the users in whole percent, rounded down and exact:
 // 100 * found / (size / 256) = 25600 * found / size. 0 for an empty file.

@@ -44,7 +44,7 @@ TEST(Scan, LevelsMatchedAndCounted) {
         EXPECT_EQ(hits.level1, c.level1) << c.level;
         EXPECT_EQ(hits.level2, c.level2) << c.level;
         EXPECT_EQ(hits.level3, c.level3) << c.level;
-        EXPECT_EQ(matchesSearch(c.level, c.config), c.level1 || c.level2 || c.level3);
+        EXPECT_EQ(matchesSearch(hits), c.level1 || c.level2 || c.level3);
     }
 }
 
@@ -101,7 +101,7 @@ TEST(Scan, ManyBlocks) {
     ScanTotals totals = f.scan(bytes);
     EXPECT_EQ(totals.recordsDone, 10000u);
     EXPECT_EQ(totals.found1, 3334u);
-    MatchList list = loadMatchList(*f.lists);
+    const MatchList& list = f.lists->list;
     EXPECT_EQ(list.nameSlots[0].bytes.substr(0, 3), "U0 ");
     EXPECT_EQ(list.nameSlots[149].bytes.substr(0, 5), "U447 ");
     EXPECT_EQ(list.citySlots[149].bytes.substr(0, 5), "C447 ");

@@ -30,7 +30,7 @@ void runBulletin(Console& console) {
     MatchListFiles lists;
     runScan(console, config, userFile, lists);
     closeUserFile(userFile);
-    MatchList list = loadMatchList(lists);
+    const MatchList& list = lists.list;
     showCreatingMessages(console);
     showSoon(console);
     // A break during a bulletin lets that bulletin finish whole, then ends the run.

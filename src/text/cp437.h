@@ -14,6 +14,9 @@ char32_t cp437ToUnicode(uint8_t byte);
 // The CP437 byte of a Unicode character, or -1 when CP437 has no such glyph.
 int unicodeToCp437(char32_t character);
 
+// The UTF-8 form of a character into `bytes`; returns how many it takes (1 to 4).
+size_t encodeUtf8(char32_t character, char (&bytes)[4]);
+
 void appendUtf8(std::string& out, char32_t character);
 
 // A CP437 text as UTF-8, every byte by its glyph.

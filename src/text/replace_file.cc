@@ -171,7 +171,7 @@ void checkReplaceable(const std::string& path) {
     if (!hasWriteBits(status)) fail(cause + ": its directory is read-only");
     // Whether a file can be made there, as the new file will be.
     std::string probe = temporaryNameFor(finalPath);
-    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = tryOpenPath(probe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) failWithErrno("Cannot create a file in directory " + directory);
     ::close(fd);
     ::unlink(probe.c_str());

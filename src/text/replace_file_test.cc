@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/run_failure.h"
+#include "harness/failure_cause.h"
 #include "harness/scratch_dir.h"
 
 namespace {
@@ -107,6 +108,36 @@ TEST(ReplaceFile, RefusedTargetsLeaveNothingBehind) {
 // The links a SysOp sets up (the display directory elsewhere, a bulletin
 // that points at another name) are followed: the file they lead to is
 // replaced in its own directory, and every link stays as it was.
+TEST(ReplaceFile, WhatCannotBeReplacedIsRefusedBeforehand) {
+    ScratchDir scratch;
+    std::string path = scratch.file("kudomat.cfg");
+    EXPECT_EQ(failureCause([&] { checkReplaceable(path); }), "(no failure)") << "no file yet";
+    writeFile(path, "old");
+    EXPECT_EQ(failureCause([&] { checkReplaceable(path); }), "(no failure)");
+    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"}) << "the probe is gone";
+
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(failureCause([&] { checkReplaceable(path); }),
+              "Cannot replace " + path + ": the file is read-only");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+
+    // A writable file in a read-only directory is written in place; a new one cannot be made.
+    ASSERT_EQ(chmod(scratch.path.c_str(), 0555), 0);
+    EXPECT_EQ(failureCause([&] { checkReplaceable(path); }), "(no failure)");
+    EXPECT_EQ(failureCause([&] { checkReplaceable(scratch.file("new.cfg")); }),
+              "Cannot replace " + scratch.file("new.cfg") + ": its directory is read-only");
+    ASSERT_EQ(chmod(scratch.path.c_str(), 0755), 0);
+
+    std::string directory = scratch.file("sub");
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    EXPECT_EQ(failureCause([&] { checkReplaceable(directory); }),
+              "Cannot replace " + directory + ": it is not a regular file");
+    EXPECT_EQ(failureCause([&] { checkReplaceable(scratch.file("none/kudomat.cfg")); }),
+              "Cannot replace " + scratch.file("none/kudomat.cfg") + ": directory " + scratch.file("none") +
+                  ": No such file or directory");
+    EXPECT_EQ(readFile(path), "old");
+}
+
 TEST(ReplaceFile, LinksOnTheWayAreFollowedAndStay) {
     ScratchDir scratch;
     ASSERT_TRUE(std::filesystem::create_directory(scratch.file("real")));

@@ -7,16 +7,21 @@
 
 #include "base/run_failure.h"
 
-int openPath(const std::string& path, int flags, const std::string& cause) {
+int tryOpenPath(const std::string& path, int flags) {
     if (path.find('\0') != std::string::npos) {
         errno = EINVAL;
-        failWithErrno(cause);
+        return -1;
     }
-    for (;;) {
-        int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EINTR) failWithErrno(cause);
-    }
+    int fd;
+    do fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int openPath(const std::string& path, int flags, const std::string& cause) {
+    int fd = tryOpenPath(path, flags);
+    if (fd < 0) failWithErrno(cause);
+    return fd;
 }
 
 struct stat statusOf(int fd, const std::string& cause) {

@@ -12,7 +12,10 @@ struct FileIdentity {
 };
 
 // open(2), again when interrupted. A path holding a NUL byte is refused
-// rather than silently cut short.
+// (EINVAL) rather than silently cut short. -1 with errno set where it fails.
+int tryOpenPath(const std::string& path, int flags);
+
+// The same, raising RunFailure with the cause and the system's reason.
 int openPath(const std::string& path, int flags, const std::string& cause);
 
 // fstat(2); on failure the descriptor is closed before raising.

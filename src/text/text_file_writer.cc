@@ -85,13 +85,7 @@ void openExclusive(TextFileWriter& writer, const std::string& path) {
 
 bool tryOpenExclusive(TextFileWriter& writer, const std::string& path) {
     close(writer);
-    if (path.find('\0') != std::string::npos) {
-        errno = EINVAL;
-        return false;
-    }
-    int fd;
-    do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    while (fd < 0 && errno == EINTR);
+    int fd = tryOpenPath(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat status = statusOf(fd, "Cannot create " + path);
     adopt(writer, fd, path, identityOf(status));

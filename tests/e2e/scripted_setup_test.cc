@@ -142,26 +142,4 @@ TEST(ScriptedSetup, AnAnswerATerminalWouldRefuseEndsSetupAndKeepsTheOldFile) {
     }
 }
 
-// ◙ and ♪ are the glyphs of bytes 10 and 13: taken into a text, they would
-// be a line end inside kudomat.cfg's line and inside both bulletins' header.
-TEST(ScriptedSetup, TypedLineEndGlyphsAreRefusedInTextsWithTheBell) {
-    ScratchDir scratch;
-    ProgramRun run;
-    startSetup(run, scratch.path);
-    for (int n = 1; n <= 7; ++n) {
-        ASSERT_TRUE(waitForQuestion(run, n));
-        int bellsBefore = run.screen.bells;
-        sendKeys(run, "a\xe2\x97\x99" "b\xe2\x99\xaa" "c");
-        ASSERT_TRUE(waitForText(run, answerRowOf(n), answerColumnOf(n), "abc ")) << screenText(run.screen);
-        EXPECT_EQ(run.screen.bells, bellsBefore + 2) << "question " << n;
-        sendKeys(run, "\r");
-    }
-    answer(run, 8, "1");
-    answer(run, 9, "");
-    answer(run, 10, "");
-    EXPECT_EQ(waitForExit(run), 0);
-    EXPECT_EQ(readFile(scratch.file("kudomat.cfg")),
-              configBytes({{"abc", "abc", "abc", "abc", "abc", "abc", "abc"}, {1, 0, 0}}));
-}
-
 }  // namespace

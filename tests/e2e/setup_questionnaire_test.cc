@@ -280,28 +280,55 @@ TEST(SetupQuestionnaire, ANumberEndingInColumn80IsAskedAgainOnTheRowsBelowIt) {
     EXPECT_EQ(readFile(scratch.file("kudomat.cfg")), configBytes({{"", "", "", "", "", "", ""}, {5, 0, 0}}));
 }
 
-TEST(SetupQuestionnaire, ADoubleQuoteIsRefusedInTextsWithTheBell) {
-    ScratchDir scratch;
-    ProgramRun run;
-    startSetup(run, scratch.path);
-    for (int n = 1; n <= 7; ++n) {
-        ASSERT_TRUE(waitForQuestion(run, n));
-        int bellsBefore = run.screen.bells;
-        sendKeys(run, "say \"hi\"!");
-        ASSERT_TRUE(waitForText(run, answerRowOf(n), answerColumnOf(n), "say hi!")) << screenText(run.screen);
-        EXPECT_EQ(run.screen.bells, bellsBefore + 2) << "question " << n;
-        sendKeys(run, "\r");
+// What a field line cannot carry is refused with the bell in every text
+// answer; in a number it is a character like any other: asked again. Ctrl+Z
+// enters byte 26, which would end kudomat.cfg's data at that text and leave
+// the board's next run without its levels. ◙ and ♪ are the glyphs of bytes 10
+// and 13: taken into a text, they would be a line end inside kudomat.cfg's
+// line and inside both bulletins' header.
+TEST(SetupQuestionnaire, WhatAFieldLineCannotCarryIsRefusedInTextsWithTheBell) {
+    struct Case {
+        const char* what;
+        const char* typed;
+        const char* shown;     // on the answer's row, from where typing began
+        const char* answer;    // as kudomat.cfg keeps it
+        int bells;
+        const char* inANumber;  // typed at question 8 and asked again; nullptr: not tried
+        int16_t level;
+    };
+    const Case cases[] = {
+        {"a double quote", "say \"hi\"!", "say hi!", "say hi!", 2, "\"5\"", 5},
+        {"a Ctrl+Z", "A\x1a" "B", "AB ", "AB", 1, "20\x1a", 20},
+        {"the glyphs of the line ends", "a\xe2\x97\x99" "b\xe2\x99\xaa" "c", "abc ", "abc", 2, nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        ProgramRun run;
+        startSetup(run, scratch.path);
+        for (int n = 1; n <= 7; ++n) {
+            ASSERT_TRUE(waitForQuestion(run, n));
+            int bellsBefore = run.screen.bells;
+            sendKeys(run, c.typed);
+            ASSERT_TRUE(waitForText(run, answerRowOf(n), answerColumnOf(n), c.shown)) << screenText(run.screen);
+            EXPECT_EQ(run.screen.bells, bellsBefore + c.bells) << "question " << n;
+            sendKeys(run, "\r");
+        }
+        std::string level = std::to_string(c.level);
+        if (c.inANumber) {
+            ASSERT_TRUE(waitForQuestion(run, 8));
+            sendKeys(run, std::string(c.inANumber) + "\r");
+            ASSERT_TRUE(waitForText(run, 8, 1, "Redo from start")) << screenText(run.screen);
+            sendKeys(run, level + "\r");
+        } else {
+            answer(run, 8, level);
+        }
+        answer(run, 9, "");
+        answer(run, 10, "");
+        EXPECT_EQ(waitForExit(run), 0);
+        std::string a = c.answer;
+        EXPECT_EQ(readFile(scratch.file("kudomat.cfg")), configBytes({{a, a, a, a, a, a, a}, {c.level, 0, 0}}));
     }
-    // In a number a double quote is a character like any other: asked again.
-    ASSERT_TRUE(waitForQuestion(run, 8));
-    sendKeys(run, "\"5\"\r");
-    ASSERT_TRUE(waitForText(run, 8, 1, "Redo from start")) << screenText(run.screen);
-    sendKeys(run, "5\r");
-    answer(run, 9, "");
-    answer(run, 10, "");
-    EXPECT_EQ(waitForExit(run), 0);
-    EXPECT_EQ(readFile(scratch.file("kudomat.cfg")),
-              configBytes({{"say hi!", "say hi!", "say hi!", "say hi!", "say hi!", "say hi!", "say hi!"}, {5, 0, 0}}));
 }
 
 TEST(SetupQuestionnaire, ScriptedThroughAPipe) {

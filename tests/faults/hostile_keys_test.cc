@@ -26,37 +26,12 @@ std::string randomKeys(uint32_t seed, size_t count) {
         if (byte == '\x03') continue;  // Ctrl+C ends the run; it comes last
         // Ctrl+Z between two answers suspends the run and hands the terminal
         // back for a moment, in which the keys still coming are the terminal's
-        // own (Ctrl+\ would quit); as a character it has its own test above.
+        // own (Ctrl+\ would quit); as a character it is refused in texts, a case
+        // of the setup questionnaire's own tests.
         if (byte == '\x1a') continue;
         keys += byte;
     }
     return keys;
-}
-
-// Ctrl+Z enters byte 26, which would end kudomat.cfg's data at that text and
-// leave the board's next run without its levels: refused with the bell in
-// the text answers, as a double quote is.
-TEST(HostileKeys, CtrlZInATextAnswerIsRefused) {
-    ScratchDir board;
-    ProgramRun run;
-    startSetup(run, board.path);
-    for (int n = 1; n <= 7; ++n) {
-        ASSERT_TRUE(waitForQuestion(run, n));
-        int bellsBefore = run.screen.bells;
-        sendKeys(run, "A\x1a" "B");
-        ASSERT_TRUE(waitForText(run, answerRowOf(n), answerColumnOf(n), "AB ")) << screenText(run.screen);
-        EXPECT_EQ(run.screen.bells, bellsBefore + 1) << "question " << n;
-        sendKeys(run, "\r");
-    }
-    ASSERT_TRUE(waitForQuestion(run, 8));
-    sendKeys(run, "20\x1a\r");  // in a number it is a character like any other: asked again
-    ASSERT_TRUE(waitForText(run, 8, 1, "Redo from start")) << screenText(run.screen);
-    sendKeys(run, "20\r");
-    answer(run, 9, "");
-    answer(run, 10, "");
-    EXPECT_EQ(waitForExit(run), 0);
-    EXPECT_EQ(readFile(board.file("kudomat.cfg")),
-              configBytes(ConfigAnswers{{"AB", "AB", "AB", "AB", "AB", "AB", "AB"}, {20, 0, 0}}));
 }
 
 // Keys are typed only while setup waits for them in its line input, every
