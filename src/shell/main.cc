@@ -16,9 +16,11 @@ namespace {
 Terminal terminal;
 Console console;
 
-// The last guard: whatever ends the program abnormally, the terminal is given back first.
+// The last guard: whatever ends the program abnormally, the terminal is given
+// back first, and the log learns that the run did not end as it should.
 [[noreturn]] void endAbnormally() {
     giveTerminalBack();
+    tellStandardError("Ended by an unexpected failure");
     std::abort();
 }
 
