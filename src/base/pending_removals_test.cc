@@ -1,0 +1,45 @@
+#include "base/pending_removals.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "harness/scratch_dir.h"
+
+namespace {
+
+TEST(PendingRemovals, RemovesWhatIsPendingAndNothingDropped) {
+    ScratchDir scratch;
+    std::string kept = scratch.file("kept.new-1"), gone = scratch.file("gone.new-2"),
+                byPath = scratch.file("path.new-3");
+    for (const std::string& path : {kept, gone, byPath}) writeFile(path, "x");
+    int directory = open(scratch.path.c_str(), O_PATH | O_DIRECTORY);
+    ASSERT_GE(directory, 0);
+
+    int keptSlot = addPendingRemoval(directory, "kept.new-1");
+    ASSERT_GE(keptSlot, 0);
+    ASSERT_GE(addPendingRemoval(directory, "gone.new-2"), 0);
+    ASSERT_GE(addPendingRemoval(AT_FDCWD, byPath.c_str()), 0);
+    dropPendingRemoval(keptSlot);
+    removePendingFilesNow();
+
+    EXPECT_TRUE(fileExists(kept));
+    EXPECT_FALSE(fileExists(gone));
+    EXPECT_FALSE(fileExists(byPath));
+    removePendingFilesNow();  // nothing left pending: the kept file stays
+    EXPECT_TRUE(fileExists(kept));
+    close(directory);
+}
+
+TEST(PendingRemovals, FullSlotsAndOverlongNamesAreRefused) {
+    EXPECT_EQ(addPendingRemoval(AT_FDCWD, std::string(5000, 'a').c_str()), -1);
+    int slots[maxPendingRemovals];
+    for (int& slot : slots) ASSERT_GE(slot = addPendingRemoval(AT_FDCWD, "/nonexistent/never"), 0);
+    EXPECT_EQ(addPendingRemoval(AT_FDCWD, "/nonexistent/never"), -1);
+    for (int slot : slots) dropPendingRemoval(slot);
+    dropPendingRemoval(-1);
+}
+
+}  // namespace
