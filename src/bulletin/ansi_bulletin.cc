@@ -3,7 +3,8 @@
 #include <string>
 
 #include "bulletin/bulletin_lines.h"
-#include "text/replace_file.h"
+#include "files/replace_file.h"
+#include "text/text_file_writer.h"
 
 namespace {
 
@@ -12,14 +13,12 @@ const std::string esc = "\x1b";
 }  // namespace
 
 void writeAnsiBulletin(const Config& config, const MatchList& list) {
-    ReplacementFile file;
-    beginReplacement(file, config.ansiBulletinPath);
-    TextFileWriter& out = file.writer;
-    writeLine(out, esc + "[40m" + esc + "[2J" + esc + "[1C" + esc + "[0;1;33m" + config.headerLine1.bytes);
-    writeLine(out, esc + "[2H" + esc + "[1;33m " + config.headerLine2.bytes);
-    writeLine(out, esc + "[3H" + esc + "[1;34m" + ruleLine);
-    writeLine(out, esc + "[4H" + esc + "[0;30;47m" + std::string(columnTitle) + std::string(11, ' '));
-    writeLine(out, esc + "[5H" + esc + "[0;1;34m" + ruleLine);
+    std::string out;  // built whole, so that its room is known before the old file goes
+    appendLine(out, esc + "[40m" + esc + "[2J" + esc + "[1C" + esc + "[0;1;33m" + config.headerLine1.bytes);
+    appendLine(out, esc + "[2H" + esc + "[1;33m " + config.headerLine2.bytes);
+    appendLine(out, esc + "[3H" + esc + "[1;34m" + ruleLine);
+    appendLine(out, esc + "[4H" + esc + "[0;30;47m" + std::string(columnTitle) + std::string(11, ' '));
+    appendLine(out, esc + "[5H" + esc + "[0;1;34m" + ruleLine);
     std::string row;
     for (int k = 1; k <= matchListSlots; ++k) {
         if (!isListed(list.nameSlots[k - 1].bytes)) continue;
@@ -28,11 +27,11 @@ void writeAnsiBulletin(const Config& config, const MatchList& list) {
         row += list.nameSlots[k - 1].bytes;
         row += "   ";
         row += list.citySlots[k - 1].bytes;
-        writeLine(out, row);
+        appendLine(out, row);
     }
-    writeLine(out, esc + "[1;34m" + ruleLine);
-    writeLine(out, esc + "[0;37m" + std::string(creditLine));
-    writeLine(out, " ");
-    writeLine(out, esc + "[1;37m" + std::string(pauseCode));
-    commitReplacement(file);
+    appendLine(out, esc + "[1;34m" + ruleLine);
+    appendLine(out, esc + "[0;37m" + std::string(creditLine));
+    appendLine(out, " ");
+    appendLine(out, esc + "[1;37m" + std::string(pauseCode));
+    replaceFile(config.ansiBulletinPath, out);
 }

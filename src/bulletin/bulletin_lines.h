@@ -1,6 +1,6 @@
 #pragma once
 // The bulletin/ folder: the two bulletins, written from the scan's match
-// list. It may include every folder below: base/, text/, console/, config/ and scan/.
+// list. It may include every folder below: base/, files/, text/, console/, config/ and scan/.
 //
 // The texts both bulletins share.
 #include <string>

@@ -5,38 +5,30 @@
 #include <string>
 
 #include "base/run_failure.h"
+#include "files/path_walk.h"
+#include "files/system_file.h"
 #include "scan/match_list.h"
-#include "text/replace_file.h"
 
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-std::string nameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// kudomat.cfg or a match list, when path names it in the working directory,
-// however it is written (the match lists need not exist yet); else empty.
-std::string ownFileNamed(const std::string& path) {
-    std::string name = nameOf(path);
-    struct stat directory, working, file, own;
-    bool inWorkingDirectory = ::stat(directoryOf(path).c_str(), &directory) == 0 && ::stat(".", &working) == 0 &&
-                              sameFile(directory, working);
+// kudomat.cfg or a match list, when the walked path names it in the working
+// directory, however it is written (the match lists need not exist yet); else empty.
+std::string ownFileNamed(const WalkedPath& walk) {
+    struct stat directory, working, own;
+    bool inWorkingDirectory = walk.directoryFd >= 0 && ::fstat(walk.directoryFd, &directory) == 0 &&
+                              ::stat(".", &working) == 0 && sameFile(directory, working);
     for (const char* ownName : {configFileName, namesFileName, citiesFileName}) {
-        if (inWorkingDirectory && name == ownName) return ownName;
-        if (::stat(path.c_str(), &file) == 0 && ::stat(ownName, &own) == 0 && sameFile(file, own)) return ownName;
+        if (inWorkingDirectory && walk.name == ownName) return ownName;
+        if (exists(walk) && ::lstat(ownName, &own) == 0 && sameFile(walk.status, own)) return ownName;
     }
     return "";
 }
 
 void checkBulletinPath(const char* what, const std::string& path, const struct stat& userFile) {
-    std::string finalPath = followTrustedLinks(path, "Cannot replace " + path);
-    struct stat file;
-    if (::stat(finalPath.c_str(), &file) == 0 && sameFile(file, userFile))
+    WalkedPath walk = walkPath(path, "Cannot replace " + path);
+    if (exists(walk) && sameFile(walk.status, userFile))
         fail(std::string("The ") + what + " bulletin path " + path + " names the user file");
-    std::string own = ownFileNamed(finalPath);
+    std::string own = ownFileNamed(walk);
     if (!own.empty()) fail(std::string("The ") + what + " bulletin path " + path + " names " + own);
 }
 
@@ -45,10 +37,12 @@ void checkBulletinPath(const char* what, const std::string& path, const struct s
 void checkBulletinPaths(const Config& config, const UserFile& userFile) {
     struct stat user;
     if (::fstat(userFile.fd, &user) != 0) failWithErrno("Cannot read user file " + userFile.path);
-    std::string own = ownFileNamed(config.userFilePath);
     // The scan makes the match lists anew: it would delete the board's file.
-    if (own == namesFileName || own == citiesFileName)
-        fail("The user file path " + config.userFilePath + " names " + own);
+    for (const char* list : {namesFileName, citiesFileName}) {
+        struct stat own;
+        if (::lstat(list, &own) == 0 && sameFile(own, user))
+            fail("The user file path " + config.userFilePath + " names " + list);
+    }
     checkBulletinPath("MONO", config.plainBulletinPath, user);
     checkBulletinPath("ANSI", config.ansiBulletinPath, user);
 }

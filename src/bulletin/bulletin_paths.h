@@ -8,5 +8,5 @@
 
 // Raises RunFailure, before anything is written, when either bulletin path
 // or the user file path names one of those files, or a bulletin path leads
-// through a symbolic link that cannot be trusted (followTrustedLinks).
+// through a symbolic link that cannot be trusted (files/path_walk.h).
 void checkBulletinPaths(const Config& config, const UserFile& userFile);

@@ -3,24 +3,23 @@
 #include <string>
 
 #include "bulletin/bulletin_lines.h"
-#include "text/replace_file.h"
+#include "files/replace_file.h"
+#include "text/text_file_writer.h"
 
 void writePlainBulletin(const Config& config, const MatchList& list) {
-    ReplacementFile file;
-    beginReplacement(file, config.plainBulletinPath);
-    TextFileWriter& out = file.writer;
-    writeLine(out, " " + config.headerLine1.bytes);
-    writeLine(out, " " + config.headerLine2.bytes);
-    writeLine(out, ruleLine);
-    writeLine(out, columnTitle);
-    writeLine(out, ruleLine);
+    std::string out;  // built whole, so that its room is known before the old file goes
+    appendLine(out, " " + config.headerLine1.bytes);
+    appendLine(out, " " + config.headerLine2.bytes);
+    appendLine(out, ruleLine);
+    appendLine(out, columnTitle);
+    appendLine(out, ruleLine);
     for (int k = 0; k < matchListSlots; ++k) {
         if (isListed(list.nameSlots[k].bytes))
-            writeLine(out, " " + list.nameSlots[k].bytes + "   " + list.citySlots[k].bytes);
+            appendLine(out, " " + list.nameSlots[k].bytes + "   " + list.citySlots[k].bytes);
     }
-    writeLine(out, ruleLine);
-    writeLine(out, creditLine);
-    writeLine(out, " ");
-    writeLine(out, pauseCode);
-    commitReplacement(file);
+    appendLine(out, ruleLine);
+    appendLine(out, creditLine);
+    appendLine(out, " ");
+    appendLine(out, pauseCode);
+    replaceFile(config.plainBulletinPath, out);
 }

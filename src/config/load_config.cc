@@ -1,7 +1,11 @@
+#include <fcntl.h>
+
 #include <string>
 
 #include "base/run_failure.h"
 #include "config/config.h"
+#include "files/path_walk.h"
+#include "files/trusted_files.h"
 #include "text/cp437.h"
 #include "text/field_line_reader.h"
 
@@ -48,7 +52,11 @@ void checkPath(const std::string& path, const char* whose, int line) {
 Config loadConfig() {
     Config config;
     FieldLineReader file;
-    openForReading(file, configFileName);
+    const std::string cause = std::string("Cannot open ") + configFileName + " for reading";
+    // Looked at before it is opened, and obeyed by root only from a trusted owner.
+    WalkedPath walk = walkPath(configFileName, cause);
+    refuseUntrustedOrders(walk);
+    readFrom(file, openWalkedFile(walk, O_RDONLY, cause), configFileName);
     int value = 0;
     nextValue(file, ++value);
     config.bbsName = readText(file);

@@ -1,26 +1,30 @@
 #include "config/save_config.h"
 
-#include <utility>
+#include <string>
 
+#include "files/path_walk.h"
+#include "files/replace_file.h"
+#include "files/trusted_files.h"
 #include "text/field_line_writer.h"
-#include "text/replace_file.h"
+#include "text/text_file_writer.h"
 
 void saveConfigTo(const std::string& path, const SetupAnswers& answers) {
-    ReplacementFile file;
-    beginReplacement(file, path);
-    FieldLineWriter fields{std::move(file.writer)};
-    writeText(fields, answers.bbsName);
-    writeText(fields, answers.sysopName);
-    writeText(fields, answers.userFilePath);
-    writeText(fields, answers.plainBulletinPath);
-    writeText(fields, answers.ansiBulletinPath);
-    writeText(fields, answers.headerLine1);
-    writeText(fields, answers.headerLine2);
-    writeInteger(fields, answers.level1);
-    writeInteger(fields, answers.level2);
-    writeInteger(fields, answers.level3);
-    file.writer = std::move(fields.file);
-    commitReplacement(file);
+    std::string content;
+    appendLine(content, textField(answers.bbsName));
+    appendLine(content, textField(answers.sysopName));
+    appendLine(content, textField(answers.userFilePath));
+    appendLine(content, textField(answers.plainBulletinPath));
+    appendLine(content, textField(answers.ansiBulletinPath));
+    appendLine(content, textField(answers.headerLine1));
+    appendLine(content, textField(answers.headerLine2));
+    appendLine(content, integerField(answers.level1));
+    appendLine(content, integerField(answers.level2));
+    appendLine(content, integerField(answers.level3));
+    // Root keeps the owner of the file it replaces, so not one planted
+    // meanwhile by a user it must not take orders from.
+    WalkedPath place = walkPath(path, "Cannot replace " + path);
+    refuseUntrustedOrders(place);
+    replaceWalkedFile(place, content);
 }
 
 void saveConfig(const SetupAnswers& answers) { saveConfigTo(configFileName, answers); }

@@ -5,9 +5,10 @@
 #include "config/config.h"
 #include "config/directory_lock.h"
 #include "config/save_config.h"
-#include "config/trusted_files.h"
 #include "console/line_input.h"
-#include "text/replace_file.h"
+#include "files/path_walk.h"
+#include "files/replace_file.h"
+#include "files/trusted_files.h"
 
 namespace {
 
@@ -98,8 +99,10 @@ int16_t askNumber(Console& console, int n) {
 }  // namespace
 
 void runSetup(Console& console) {
-    refuseFilesOthersMayWrite();
-    // A kudomat.cfg that could not be replaced would waste every answer.
+    refuseDirectoryOthersMayWrite();
+    // A kudomat.cfg that could not be replaced, or that root would not take
+    // orders from, would waste every answer.
+    refuseUntrustedOrders(walkPath(configFileName, std::string("Cannot replace ") + configFileName));
     checkReplaceable(configFileName);
     SetupAnswers answers;
     answers.bbsName = askText(console, 1);

@@ -1,5 +1,6 @@
 #include "scan/match_list.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "base/run_failure.h"
+#include "files/system_file.h"
 #include "scan/user_record.h"
 #include "text/text_less.h"
 
@@ -21,8 +23,18 @@ constexpr size_t longestLine = textFieldWidth + 3;  // a quote, 30 bytes, a quot
 // file's data to reach the disk.
 void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name) {
     writer.file.bufferSize = listBufferSize;
-    if (::unlink(name) != 0 && errno != ENOENT) failWithErrno(std::string("Cannot delete ") + name);
-    openExclusive(writer.file, name);
+    if (::unlink(name) != 0 && errno != ENOENT) {
+        // A read-only file system refuses to remove even a file that is not
+        // there; then the creation below says what truly failed.
+        int error = errno;
+        struct stat status;
+        bool absent = ::lstat(name, &status) != 0 && errno == ENOENT;
+        errno = error;
+        if (!(error == EROFS && absent)) failWithErrno(std::string("Cannot delete ") + name);
+    }
+    int fd = tryOpenPath(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd < 0) failWithErrno(std::string("Cannot create match list ") + name + " in the working directory");
+    writeTo(writer.file, fd, name);
     lines.bytes = std::make_unique_for_overwrite<char[]>(listBufferSize + longestLine);
     lines.used = 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The scan/ folder: the user file, the scan, the status screen and the match
-// lists. It may include base/, text/, console/ and config/.
+// lists. It may include base/, files/, text/, console/ and config/.
 //
 // The scan: every whole record of the user file in turn, matched against the
 // configured levels, the matched names and cities into the match-list files,

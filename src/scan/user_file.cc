@@ -9,6 +9,7 @@
 #include <new>
 
 #include "base/run_failure.h"
+#include "files/path_walk.h"
 
 void FreeBlock::operator()(char* block) const { ::operator delete(block, std::align_val_t(4096)); }
 
@@ -29,12 +30,13 @@ UserFile::~UserFile() {
 UserFile openUserFile(const std::string& path) {
     UserFile file;
     file.path = path;
-    // Non-blocking, so that a FIFO opens at once and can be refused below.
-    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (file.fd < 0) failWithErrno("Cannot open user file " + path);
+    // Looked at before it is opened: a FIFO or a device is refused unopened.
+    const std::string cause = "Cannot open user file " + path;
+    WalkedPath walk = walkPath(path, cause);
+    if (exists(walk) && S_ISDIR(walk.status.st_mode)) fail(cause + ": Not a regular file");
+    file.fd = openWalkedFile(walk, O_RDONLY, cause);
     struct stat status;
     if (fstat(file.fd, &status) != 0) failWithErrno("Cannot read the size of user file " + path);
-    if (!S_ISREG(status.st_mode)) fail("Cannot open user file " + path + ": Not a regular file");
     file.sizeInBytes = uint64_t(status.st_size);
     uint64_t whole = file.sizeInBytes / recordSize;
     if (whole > largestRecordCount) fail("User file too large: " + path);

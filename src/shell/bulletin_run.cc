@@ -5,8 +5,8 @@
 #include "bulletin/plain_bulletin.h"
 #include "config/config.h"
 #include "config/directory_lock.h"
-#include "config/trusted_files.h"
 #include "console/terminal.h"
+#include "files/trusted_files.h"
 #include "scan/match_list.h"
 #include "scan/scan.h"
 #include "scan/status_screen.h"
@@ -17,7 +17,7 @@ void runBulletin(Console& console) {
     showBanner(console);
     showSearchLabels(console);
     showSoon(console);
-    refuseFilesOthersMayWrite();
+    refuseDirectoryOthersMayWrite();
     // Held to the end: the match lists of this directory are this run's alone.
     DirectoryLock lock;
     lockWorkingDirectory(lock);

@@ -1,6 +1,7 @@
 #pragma once
 // The text/ folder: CP437 and UTF-8, numbers, fixed-width texts, and the
-// program's text files and their safe replacement. It may include base/.
+// line conventions of the program's text files, written into descriptors
+// that files/ opens. It may include base/ and files/.
 //
 // The PC character set (code page 437) that the program's texts and files use,
 // and its meeting point with the UTF-8 of a Linux terminal.

@@ -7,9 +7,10 @@
 #include <utility>
 
 #include "base/run_failure.h"
+#include "files/path_walk.h"
+#include "files/system_file.h"
 #include "text/cp437.h"
 #include "text/parse_number.h"
-#include "text/system_file.h"
 
 namespace {
 
@@ -153,19 +154,11 @@ FieldLineReader::~FieldLineReader() {
 
 void openForReading(FieldLineReader& reader, const std::string& path) {
     close(reader);
-    std::string cause = "Cannot open " + path + " for reading";
-    // Without O_NONBLOCK a FIFO would hang the open until a writer comes.
-    int fd = openPath(path, O_RDONLY | O_NONBLOCK, cause);
-    struct stat status = statusOf(fd, cause);
-    if (!S_ISREG(status.st_mode)) {
-        closeQuietly(fd);
-        if (S_ISDIR(status.st_mode)) {
-            errno = EISDIR;
-            failWithErrno(cause);
-        }
-        fail(cause + ": Not a regular file");
-    }
-    makeBlocking(fd, cause);
+    readFrom(reader, openRegularForReading(path, "Cannot open " + path + " for reading"), path);
+}
+
+void readFrom(FieldLineReader& reader, int fd, const std::string& path) {
+    close(reader);
     reader.fd = fd;
     reader.path = path;
     reader.position = 0;

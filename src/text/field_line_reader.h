@@ -34,8 +34,13 @@ struct FieldLineReader {
     ~FieldLineReader();  // closes a reader still open, ignoring errors
 };
 
-// The file must exist and be a regular file.
+// The file must exist and be a regular file; its path is walked once
+// (files/path_walk.h), and nothing else is ever opened.
 void openForReading(FieldLineReader& reader, const std::string& path);
+
+// Reads from a descriptor opened for it; the reader closes it. `path` names
+// the file in causes.
+void readFrom(FieldLineReader& reader, int fd, const std::string& path);
 
 // The next field as a text: in double quotes, everything up to the closing
 // quote; bare, up to a comma or line end and without its outer spaces.

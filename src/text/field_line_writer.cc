@@ -1,12 +1,16 @@
 #include "text/field_line_writer.h"
 
-void writeText(FieldLineWriter& writer, std::string_view text) {
+std::string textField(std::string_view text) {
     std::string line;
     line.reserve(text.size() + 2);
     line += '"';
     line += text;
     line += '"';
-    writeLine(writer.file, line);
+    return line;
 }
 
-void writeInteger(FieldLineWriter& writer, int16_t value) { writeLine(writer.file, std::to_string(value)); }
+std::string integerField(int16_t value) { return std::to_string(value); }
+
+void writeText(FieldLineWriter& writer, std::string_view text) { writeLine(writer.file, textField(text)); }
+
+void writeInteger(FieldLineWriter& writer, int16_t value) { writeLine(writer.file, integerField(value)); }

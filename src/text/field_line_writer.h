@@ -11,6 +11,11 @@ struct FieldLineWriter {
     TextFileWriter file;
 };
 
+// The field line of a text or a number without its CR LF, for a file built
+// whole with appendLine.
+std::string textField(std::string_view text);
+std::string integerField(int16_t value);
+
 // A double quote, the text's bytes unchanged (quotes, commas, CR and LF
 // included), a double quote, CR LF.
 void writeText(FieldLineWriter& writer, std::string_view text);

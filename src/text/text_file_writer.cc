@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/run_failure.h"
-#include "text/system_file.h"
+#include "files/system_file.h"
 
 namespace {
 
@@ -79,32 +79,16 @@ TextFileWriter& TextFileWriter::operator=(TextFileWriter&& other) noexcept {
 
 TextFileWriter::~TextFileWriter() { releaseQuietly(*this); }
 
-void openExclusive(TextFileWriter& writer, const std::string& path) {
-    if (!tryOpenExclusive(writer, path)) failWithErrno("Cannot create " + path);
-}
-
-bool tryOpenExclusive(TextFileWriter& writer, const std::string& path) {
+void writeTo(TextFileWriter& writer, int fd, const std::string& path) {
     close(writer);
-    int fd = tryOpenPath(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat status = statusOf(fd, "Cannot create " + path);
+    struct stat status = statusOf(fd, "Cannot write " + path);
     adopt(writer, fd, path, identityOf(status));
-    return true;
 }
 
-void openInPlace(TextFileWriter& writer, const std::string& path, FileIdentity expected) {
-    close(writer);
-    std::string cause = "Cannot replace " + path;
-    int fd = openPath(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK, cause);
-    struct stat status = statusOf(fd, cause);
-    FileIdentity identity = identityOf(status);
-    if (!S_ISREG(status.st_mode) || identity.device != expected.device || identity.inode != expected.inode) {
-        closeQuietly(fd);
-        fail(cause + ": the file was replaced meanwhile");
-    }
-    if (::ftruncate(fd, 0) != 0) closeAndFail(fd, "Cannot empty " + path);
-    makeBlocking(fd, cause);
-    adopt(writer, fd, path, identity);
+void openExclusive(TextFileWriter& writer, const std::string& path, int directoryFd) {
+    int fd = tryOpenAt(directoryFd, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd < 0) failWithErrno("Cannot create " + path);
+    writeTo(writer, fd, path);
 }
 
 void writeLine(TextFileWriter& writer, std::string_view text) {
@@ -116,6 +100,11 @@ void writeLine(TextFileWriter& writer, std::string_view text) {
     writer.buffer.append("\r\n");
     size_t block = writer.bufferSize > 0 ? writer.bufferSize : 1;
     if (writer.buffer.size() >= block) writeOut(writer, writer.buffer.size() / block * block);
+}
+
+void appendLine(std::string& content, std::string_view text) {
+    content.append(text);
+    content.append("\r\n");
 }
 
 void flushWriter(TextFileWriter& writer) {

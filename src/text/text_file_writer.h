@@ -2,11 +2,13 @@
 // A text file open for writing: every line ends with CR LF and nothing comes
 // after the last one. Bytes are gathered in a buffer and reach the disk a
 // full buffer at a time, and at flushWriter and close.
+#include <fcntl.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "text/system_file.h"
+#include "files/system_file.h"
 
 struct TextFileWriter {
     int fd = -1;
@@ -25,19 +27,21 @@ struct TextFileWriter {
     ~TextFileWriter();
 };
 
-// Creates a new file; fails when anything, even a dangling link, has the name.
-void openExclusive(TextFileWriter& writer, const std::string& path);
+// Writes into a descriptor opened for it; the writer closes it. `path` names
+// the file in causes.
+void writeTo(TextFileWriter& writer, int fd, const std::string& path);
 
-// The same, but false (with errno set) where the file cannot be created, for
-// a caller that has another way.
-bool tryOpenExclusive(TextFileWriter& writer, const std::string& path);
-
-// Opens the existing regular file `expected` for writing it anew in place,
-// emptied; refuses a link, and a file that is no longer the one expected.
-void openInPlace(TextFileWriter& writer, const std::string& path, FileIdentity expected);
+// Creates a new file in the open directory and writes into it; fails when
+// anything, even a dangling link, has the name. AT_FDCWD for the working
+// directory, or for a path.
+void openExclusive(TextFileWriter& writer, const std::string& path, int directoryFd = AT_FDCWD);
 
 // The text's bytes unchanged, then CR LF.
 void writeLine(TextFileWriter& writer, std::string_view text);
+
+// The same into a file's content built whole in memory, for a file that is
+// replaced as a whole.
+void appendLine(std::string& content, std::string_view text);
 
 // Puts what the buffer holds on disk now (without waiting for the device).
 void flushWriter(TextFileWriter& writer);

@@ -1,6 +1,6 @@
 #pragma once
-// The few system calls the text files share, each raising RunFailure with
-// the caller's cause and the system's reason.
+// The few system calls the file-safety code shares, each raising RunFailure
+// with the caller's cause and the system's reason.
 #include <sys/stat.h>
 
 #include <string>
@@ -15,16 +15,24 @@ struct FileIdentity {
 // (EINVAL) rather than silently cut short. -1 with errno set where it fails.
 int tryOpenPath(const std::string& path, int flags);
 
-// The same, raising RunFailure with the cause and the system's reason.
-int openPath(const std::string& path, int flags, const std::string& cause);
+// openat(2) the same way, relative to an open directory.
+int tryOpenAt(int directoryFd, const std::string& name, int flags);
+
+// Opens anew, with `flags`, the very file that an O_PATH descriptor holds,
+// through /proc/self/fd: no name is looked up again, so nothing swapped in
+// meanwhile can be opened instead. -1 with errno set where it fails.
+int tryReopen(int heldFd, int flags);
 
 // fstat(2); on failure the descriptor is closed before raising.
 struct stat statusOf(int fd, const std::string& cause);
 
 FileIdentity identityOf(const struct stat& status);
 
-// Drops O_NONBLOCK, with which a FIFO was opened so that opening cannot hang.
-void makeBlocking(int fd, const std::string& cause);
+bool sameFile(const struct stat& a, const struct stat& b);
+
+// Writes all of `size` bytes at the descriptor's offset, again when
+// interrupted; false with errno set (ENOSPC for a write that takes nothing).
+bool writeAll(int fd, const char* data, size_t size);
 
 // close(2) for a failure or an unwinding path: errors are of no further use.
 // errno is kept.
