@@ -97,10 +97,6 @@ bool hasWriteBits(const struct stat& status) { return (status.st_mode & 0222) !=
 
 // An existing regular file that is not read-only and that this user may write.
 void checkWritable(const WalkedPath& place, const std::string& cause) {
-    if (S_ISDIR(place.status.st_mode)) {
-        errno = EISDIR;
-        failWithErrno(cause);
-    }
     if (!S_ISREG(place.status.st_mode)) fail(cause + ": it is not a regular file");
     // Root may write where the bits say no; the bits still say what the owner wants.
     if (!hasWriteBits(place.status)) fail(cause + ": the file is read-only");
@@ -251,6 +247,10 @@ void replaceWalkedFile(const WalkedPath& place, std::string_view content) {
         failWithErrno(place.error == ENOENT || place.error == ENOTDIR ? "Cannot create " + path : cause);
     }
     bool regular = exists(place) && S_ISREG(place.status.st_mode);
+    if (exists(place) && S_ISDIR(place.status.st_mode)) {
+        errno = EISDIR;  // as a rename over it would say
+        failWithErrno(cause);
+    }
     if (exists(place)) checkWritable(place, cause);
     removeLeftTemporaries(place);
 

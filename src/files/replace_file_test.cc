@@ -96,7 +96,8 @@ TEST(ReplaceFile, WhatCannotBeReplacedIsRefusedBeforehand) {
 
     std::string directory = scratch.file("sub");
     ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
-    EXPECT_EQ(failureCause([&] { checkReplaceable(directory); }), "Cannot replace " + directory + ": Is a directory");
+    EXPECT_EQ(failureCause([&] { checkReplaceable(directory); }),
+              "Cannot replace " + directory + ": it is not a regular file");
     EXPECT_EQ(failureCause([&] { checkReplaceable(scratch.file("none/kudomat.cfg")); }),
               "Cannot replace " + scratch.file("none/kudomat.cfg") + ": directory " + scratch.file("none") +
                   ": No such file or directory");

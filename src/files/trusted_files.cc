@@ -31,6 +31,7 @@ void refuseUntrustedOrders(const WalkedPath& file) {
         failWithErrno("Cannot check the directory of " + file.given);
     uid_t owner = file.status.st_uid;
     if (owner == 0 || owner == directory.st_uid) return;
-    fail(file.given + " belongs to user " + userNamed(owner) + ", not to root or the directory's owner; as root " +
-         "Kudomatic needs chown " + userNamed(directory.st_uid) + " " + file.given);
+    // Root, or the owner of the directory, who could replace it anyway.
+    fail(file.given + " belongs to user " + userNamed(owner) + "; as root Kudomatic needs chown " +
+         userNamed(directory.st_uid) + " " + file.given);
 }

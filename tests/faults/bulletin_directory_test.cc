@@ -134,7 +134,7 @@ TEST(BulletinDirectory, TheAnsiDirectoryUnwritableAfterTheMonoBulletin) {
     writeFile(board.file("ansi/BULLET8.ANS"), oldAnsi);
     ProgramRun run;
     ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
-    ASSERT_TRUE(holdAt(run, {CallKind::renaming, "display/BULLET8.BBS.new-"}));
+    ASSERT_TRUE(holdAt(run, {CallKind::renaming, "BULLET8.BBS.new-"}));
     if (disk.mounted) {
         ASSERT_TRUE(makeReadOnly(disk));
     } else {

@@ -218,7 +218,9 @@ TEST(HostileFiles, NamesHoldingQuotesCommasByte26AndLineEnds) {
     EXPECT_EQ(readFile(board.file("BULLET8.ANS")), expectedAnsiBulletin(standard, rows));
 }
 
-// A cause as long as a path can be stays below the error screen's texts.
+// A cause as long as a path can be stays below the error screen's texts. The
+// path is walked a part at a time, so no length of the whole stops it: the
+// first directory on the way is missing.
 TEST(HostileFiles, AVeryLongPathKeepsTheErrorScreenInView) {
     ScratchDir board;
     std::string path;
@@ -230,7 +232,7 @@ TEST(HostileFiles, AVeryLongPathKeepsTheErrorScreenInView) {
     expectTerminalGivenBack(run);
     EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors.")) << screenText(run.screen);
     EXPECT_TRUE(hasText(run.screen, 15, 1, "Cannot open user file deep/deep/")) << screenText(run.screen);
-    EXPECT_TRUE(hasText(run.screen, 0, 0, "USERS.DAT: File name too long")) << "the reason stays in view";
+    EXPECT_TRUE(hasText(run.screen, 0, 0, "USERS.DAT: No such file or directory")) << "the reason stays in view";
     for (int row = 1; row <= 12; ++row) EXPECT_EQ(rowText(run.screen, row), std::string(80, ' ')) << row;
 }
 

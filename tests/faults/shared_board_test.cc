@@ -308,10 +308,12 @@ TEST(SharedBoard, ReplacedBulletinsKeepOwnerGroupModeAndAttributes) {
     }
 }
 
+// The board's directory and its kudomat.cfg belong to the board's user.
 TEST(SharedBoard, SetupAsRootKeepsTheOwnerAndModeOfKudomatCfg) {
     SKIP_UNLESS_ROOT();
     ScratchDir board;
     makeBoard(board);
+    give(board.path, {boardUser, boardUser, 0755});
     give(board.file("kudomat.cfg"), {boardUser, boardUser, 0640});
     ProgramRun setup;
     startSetup(setup, board.path);
@@ -502,6 +504,68 @@ TEST(SharedBoard, RootRefusesWhatOtherUsersMayWrite) {
             }
         }
     }
+}
+
+// A third user writes kudomat.cfg into a sticky directory that has none:
+// neither root's run nor root's setup takes it, and nothing is written.
+TEST(SharedBoard, RootRefusesAKudomatCfgOfAnybodyButRootOrTheDirectorysOwner) {
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        uid_t directoryOwner, configOwner;
+        const char* cause;  // empty: obeyed
+    } cases[] = {
+        {0, otherUser, "kudomat.cfg belongs to user 4343; as root Kudomatic needs chown root kudomat.cfg"},
+        {boardUser, otherUser, "kudomat.cfg belongs to user 4343; as root Kudomatic needs chown 4242 kudomat.cfg"},
+        {boardUser, boardUser, ""},
+        {boardUser, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.directoryOwner) + " " + std::to_string(c.configOwner));
+        for (bool setup : {false, true}) {
+            ScratchDir board;
+            BoardConfig planted;
+            planted.plainBulletinPath = "roots-own";  // a file root keeps
+            makeBoard(board, planted);
+            writeFile(board.file("roots-own"), "root's own\n");
+            give(board.path, {c.directoryOwner, c.directoryOwner, 01777});
+            give(board.file("kudomat.cfg"), {c.configOwner, c.configOwner, 0644});
+            const std::string config = readFile(board.file("kudomat.cfg"));
+            RunOptions options =
+                kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{});
+            if (*c.cause) {
+                expectRefused(options, c.cause);
+                EXPECT_EQ(readFile(board.file("roots-own")), "root's own\n");
+                EXPECT_EQ(readFile(board.file("kudomat.cfg")), config);
+                expectOwner(board.file("kudomat.cfg"), {c.configOwner, c.configOwner, 0644});
+                EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg", "roots-own"}))
+                    << "nothing written";
+            } else if (!setup) {
+                EXPECT_EQ(runToEnd(board.path), 0);
+                expectNewBulletins(board, planted);
+            }
+        }
+    }
+}
+
+// Setup as root in a sticky directory: a kudomat.cfg that a third user
+// plants while the questions are asked is not taken over with its owner.
+TEST(SharedBoard, RootsSetupRefusesAKudomatCfgPlantedDuringTheQuestions) {
+    SKIP_UNLESS_ROOT();
+    ScratchDir board;
+    writeFile(board.file("USERS.DAT"), userFileBytes(users));
+    ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
+    ProgramRun setup;
+    startSetup(setup, board.path);
+    const char* answers[] = {"BBS", "SYSOP", "U.DAT", "B.BBS", "B.ANS", "ONE", "TWO", "20", "0"};
+    for (int n = 1; n <= 9; ++n) answer(setup, n, answers[n - 1]);
+    writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
+    give(board.file("kudomat.cfg"), {otherUser, otherUser, 0644});
+    answer(setup, 10, "0");
+    ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:")) << screenText(setup.screen);
+    EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
+    expectErrorScreen(setup, "kudomat.cfg belongs to user 4343; as root Kudomatic needs chown root kudomat.cfg");
+    EXPECT_EQ(readFile(board.file("kudomat.cfg")), configBytes(BoardConfig{}));
+    expectOwner(board.file("kudomat.cfg"), {otherUser, otherUser, 0644});
 }
 
 // ---- the bulletins are not the files the run reads or keeps ----
