@@ -33,7 +33,7 @@ void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name)
         if (!(error == EROFS && absent)) failWithErrno(std::string("Cannot delete ") + name);
     }
     int fd = tryOpenPath(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (fd < 0) failWithErrno(std::string("Cannot create match list ") + name + " in the working directory");
+    if (fd < 0) failWithErrno(std::string("Cannot create ") + name + " in the working directory");
     writeTo(writer.file, fd, name);
     lines.bytes = std::make_unique_for_overwrite<char[]>(listBufferSize + longestLine);
     lines.used = 0;

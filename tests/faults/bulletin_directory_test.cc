@@ -3,9 +3,12 @@
 // directory changes): the run ends at the error screen with the cause, exit
 // status 1, and the old bulletins, wherever they went, are as they were. A
 // directory that only refuses new files, while the bulletins themselves may
-// be written, gets them written in place.
+// be written, gets them written in place. What killed runs leave there is
+// removed by the next run; a read-only working directory is named as such.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +159,65 @@ TEST(BulletinDirectory, TheAnsiDirectoryUnwritableAfterTheMonoBulletin) {
     EXPECT_EQ(readFile(board.file("ansi/BULLET8.ANS")), oldAnsi);
     EXPECT_EQ(fileNames(board.file("ansi")), std::vector<std::string>{"BULLET8.ANS"});
     EXPECT_EQ(temporaryFilesIn(board.file("display")), std::vector<std::string>{});
+}
+
+// Runs killed with SIGKILL (no handler runs) once each bulletin's temporary
+// is written leave them behind; the next run of the same board removes
+// them, and leaves alone a temporary-like file of a run still going and one
+// of another user.
+TEST(BulletinDirectory, TemporariesOfKilledRunsAreRemovedByTheNextRun) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the kill cannot be placed";
+    ScratchDir board;
+    BoardConfig config = makeBoard(board, "display");
+    // The ANSI one first: a run killed at the MONO one has not yet come to the ANSI one.
+    for (const char* temporary : {"BULLET8.ANS.new-", "BULLET8.BBS.new-"}) {
+        ProgramRun run;
+        ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
+        ASSERT_TRUE(holdAt(run, {CallKind::writing, temporary}));
+        sendSignal(run, SIGKILL);  // ends it held as it is
+        EXPECT_EQ(waitForExit(run), 128 + SIGKILL);
+    }
+    std::vector<std::string> left = temporaryFilesIn(board.file("display"));
+    ASSERT_EQ(left.size(), 2u);
+    const std::string ofALiveRun = "BULLET8.BBS.new-" + std::to_string(::getpid()) + "-0123456789ab";
+    writeFile(board.file("display/" + ofALiveRun), "being written");
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string ofAnotherUser = "BULLET8.ANS.new-" + std::to_string(gone) + "-0123456789ab";
+    writeFile(board.file("display/" + ofAnotherUser), "theirs");
+    bool otherOwner = ::chown(board.file("display/" + ofAnotherUser).c_str(), 4343, 4343) == 0;
+    if (!otherOwner) ::unlink(board.file("display/" + ofAnotherUser).c_str());
+
+    ProgramRun run;
+    startProgram(run, kudomaticIn(board.path));
+    EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+    const std::vector<BulletinRow> rows = {{1, "ANN", "ROME"}, {2, "BOB", "OSLO"}};
+    EXPECT_EQ(readFile(board.file(config.plainBulletinPath)), expectedPlainBulletin(config, rows));
+    EXPECT_EQ(readFile(board.file(config.ansiBulletinPath)), expectedAnsiBulletin(config, rows));
+    std::vector<std::string> kept = {ofALiveRun};
+    if (otherOwner) kept.insert(kept.begin(), ofAnotherUser);
+    EXPECT_EQ(temporaryFilesIn(board.file("display")), kept);
+}
+
+// The working directory is on a read-only file system: the first file the
+// run makes there, the names file, cannot be made, and the cause says so.
+TEST(BulletinDirectory, AReadOnlyWorkingDirectoryIsNamedAsSuch) {
+    ScratchDir scratch;
+    SmallDisk disk(scratch.file("board"), 64 * 1024);
+    if (!disk.mounted) GTEST_SKIP() << disk.whyNot << "; a read-only file system is not tried";
+    BoardConfig config;
+    config.userFilePath = scratch.file("USERS.DAT");
+    writeFile(disk.path + "/kudomat.cfg", configBytes(config));
+    writeFile(scratch.file("USERS.DAT"), userFileBytes(users));
+    writeFile(disk.path + "/BULLET8.BBS", oldPlain);
+    writeFile(disk.path + "/BULLET8.ANS", oldAnsi);
+    ASSERT_TRUE(makeReadOnly(disk));
+    ProgramRun run;
+    startProgram(run, kudomaticIn(disk.path));
+    expectEndAtTheErrorScreen(run, "Cannot create kudomat1.dat in the working directory: Read-only file system");
+    EXPECT_EQ(readFile(disk.path + "/BULLET8.BBS"), oldPlain);
+    EXPECT_EQ(readFile(disk.path + "/BULLET8.ANS"), oldAnsi);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // old files exactly as they were and no temporary file. The disk is a small
 // tmpfs mounted by the test, which needs root; elsewhere the cases skip.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -103,6 +105,58 @@ TEST(FullDisk, WhileTheMatchListsAreWritten) {
     EXPECT_EQ(readFile(disk.path + "/BULLET8.ANS"), oldAnsi);
     EXPECT_EQ(readFile(disk.path + "/kudomat.cfg"), configBytes(config));
     EXPECT_EQ(temporaryFilesIn(disk.path), std::vector<std::string>{});
+}
+
+// A bulletin that the run cannot give back its owner is written in place: the
+// board's user runs the job on a group-writable bulletin of another user. Its
+// room is reserved before the old content goes: where the new one needs more
+// than the full disk has, the old bulletin stays whole; where the old one's
+// room suffices, the new one is written though the disk is full.
+TEST(FullDisk, WhileABulletinIsWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: the bulletin must belong to another user";
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user";
+    constexpr uid_t boardUser = 4242, otherUser = 4343;
+    struct Case {
+        std::string old;
+        bool fits;
+    } cases[] = {{"yesterday's bulletin", false}, {std::string(20000, 'o'), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.old.size());
+        ScratchDir board;
+        SmallDisk disk(board.file("disk"), 64 * 1024);
+        SKIP_WITHOUT(disk);
+        ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
+        ASSERT_EQ(::chmod(disk.path.c_str(), 01777), 0);
+        BoardConfig config;
+        config.plainBulletinPath = "disk/BULLET8.BBS";
+        writeFile(board.file("kudomat.cfg"), configBytes(config));
+        writeFile(board.file("USERS.DAT"), userFileBytes(manyUsers()));
+        writeFile(board.file("BULLET8.ANS"), oldAnsi);
+        ASSERT_EQ(::chown(board.file("BULLET8.ANS").c_str(), boardUser, boardUser), 0);
+        writeFile(board.file("disk/BULLET8.BBS"), c.old);
+        ASSERT_EQ(::chown(board.file("disk/BULLET8.BBS").c_str(), otherUser, boardUser), 0);
+        ASSERT_EQ(::chmod(board.file("disk/BULLET8.BBS").c_str(), 0664), 0);
+        fillDisk(disk);
+        RunOptions options = kudomaticIn(board.path);
+        options.args.insert(options.args.begin(), {"--reuid=4242", "--regid=4242", "--clear-groups", options.program});
+        options.program = "/usr/bin/setpriv";
+        ProgramRun run;
+        startProgram(run, options);
+        if (c.fits) {
+            EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+            EXPECT_EQ(readFile(board.file("disk/BULLET8.BBS")), expectedPlainBulletin(config, listedRows()));
+        } else {
+            ASSERT_TRUE(waitForText(run, 0, 0, "No space left on device")) << screenText(run.screen);
+            EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
+            expectErrorScreen(run, "Cannot write disk/BULLET8.BBS: No space left on device");
+            EXPECT_EQ(readFile(board.file("disk/BULLET8.BBS")), c.old);
+            EXPECT_EQ(readFile(board.file("BULLET8.ANS")), oldAnsi);
+        }
+        struct stat status {};
+        ASSERT_EQ(::stat(board.file("disk/BULLET8.BBS").c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, otherUser) << "written in place, keeping its owner";
+        EXPECT_EQ(fileNames(disk.path), (std::vector<std::string>{"BULLET8.BBS", "filler"}));
+    }
 }
 
 TEST(FullDisk, WhileSetupWritesKudomatCfg) {
