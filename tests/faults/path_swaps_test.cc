@@ -210,4 +210,23 @@ TEST(PathSwaps, AFifoNamedAsTheUserFileIsNeverOpened) {
     ::close(reader);
 }
 
+// The user file is looked at, then that same file is opened: one swapped for
+// a FIFO in between (the program held right after its look) is not what the
+// scan reads, and the FIFO is never opened.
+TEST(PathSwaps, AUserFileSwappedForAFifoAfterTheLookIsNotOpened) {
+    SKIP_WITHOUT_TRACING();
+    ScratchDir board;
+    writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
+    writeFile(board.file("USERS.DAT"), userFileBytes(users));
+    ProgramRun run;
+    ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
+    ASSERT_TRUE(holdAt(run, {CallKind::opening, "USERS.DAT"}));
+    ASSERT_EQ(::rename(board.file("USERS.DAT").c_str(), board.file("USERS.OLD").c_str()), 0);
+    ASSERT_EQ(::mkfifo(board.file("USERS.DAT").c_str(), 0644), 0);
+    releaseProgram(run);
+    EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+    EXPECT_EQ(readFile(board.file("BULLET8.BBS")), expectedPlainBulletin(BoardConfig{}, listed));
+    EXPECT_EQ(readFile(board.file("BULLET8.ANS")), expectedAnsiBulletin(BoardConfig{}, listed));
+}
+
 }  // namespace
