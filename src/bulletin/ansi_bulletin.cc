@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/end_signal.h"
 #include "bulletin/bulletin_lines.h"
 #include "text/replace_file.h"
 
@@ -34,5 +35,7 @@ void writeAnsiBulletin(const Config& config, const MatchList& list) {
     writeLine(out, esc + "[0;37m" + std::string(creditLine));
     writeLine(out, " ");
     writeLine(out, esc + "[1;37m" + std::string(pauseCode));
+    // A signal meanwhile ends the run with the old bulletin still in place.
+    checkEndSignal();
     commitReplacement(file);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/end_signal.h"
 #include "bulletin/bulletin_lines.h"
 #include "text/replace_file.h"
 
@@ -22,5 +23,7 @@ void writePlainBulletin(const Config& config, const MatchList& list) {
     writeLine(out, creditLine);
     writeLine(out, " ");
     writeLine(out, pauseCode);
+    // A signal meanwhile ends the run with the old bulletin still in place.
+    checkEndSignal();
     commitReplacement(file);
 }

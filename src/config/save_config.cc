@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/end_signal.h"
 #include "text/field_line_writer.h"
 #include "text/replace_file.h"
 
@@ -20,6 +21,8 @@ void saveConfigTo(const std::string& path, const SetupAnswers& answers) {
     writeInteger(fields, answers.level2);
     writeInteger(fields, answers.level3);
     file.writer = std::move(fields.file);
+    // A signal meanwhile ends the run with the old file still in place.
+    checkEndSignal();
     commitReplacement(file);
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/pending_removals.h"
 #include "base/run_failure.h"
 #include "text/system_file.h"
 
@@ -88,6 +89,7 @@ void checkWritable(const std::string& path, const struct stat& status, const std
 
 void discardTemporary(ReplacementFile& file) {
     ::unlink(file.temporary.c_str());
+    dropPendingRemoval(std::exchange(file.pendingSlot, -1));
     file.temporary.clear();
 }
 
@@ -154,6 +156,7 @@ std::string followTrustedLinks(const std::string& path, const std::string& cause
 
 ReplacementFile::~ReplacementFile() {
     if (!committed && !temporary.empty()) ::unlink(temporary.c_str());
+    dropPendingRemoval(pendingSlot);
 }
 
 void checkReplaceable(const std::string& path) {
@@ -173,8 +176,10 @@ void checkReplaceable(const std::string& path) {
     std::string probe = temporaryNameFor(finalPath);
     int fd = tryOpenPath(probe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) failWithErrno("Cannot create a file in directory " + directory);
+    int slot = addPendingRemoval(AT_FDCWD, probe.c_str());
     ::close(fd);
     ::unlink(probe.c_str());
+    dropPendingRemoval(slot);
 }
 
 void beginReplacement(ReplacementFile& file, const std::string& targetPath) {
@@ -192,6 +197,7 @@ void beginReplacement(ReplacementFile& file, const std::string& targetPath) {
     std::string temporary = temporaryNameFor(file.finalPath);
     if (tryOpenExclusive(file.writer, temporary)) {
         file.temporary = temporary;  // ours from here on, to remove if not committed
+        file.pendingSlot = addPendingRemoval(AT_FDCWD, temporary.c_str());
         if (!regular || keepWhatTheFileHas(file.writer.fd, file.finalPath, old)) return;
         close(file.writer);
         discardTemporary(file);
@@ -209,6 +215,7 @@ void commitReplacement(ReplacementFile& file) {
     if (!file.temporary.empty()) {
         if (::rename(file.temporary.c_str(), file.finalPath.c_str()) != 0)
             failWithErrno("Cannot replace " + file.target);
+        dropPendingRemoval(std::exchange(file.pendingSlot, -1));
         syncDirectory(directoryOf(file.finalPath));
     }
     file.committed = true;

@@ -23,6 +23,7 @@ struct ReplacementFile {
     std::string temporary;  // empty when written in place
     TextFileWriter writer;  // open from beginReplacement on
     bool committed = false;
+    int pendingSlot = -1;   // the temporary, kept ready for a fault's handler to remove
 
     ReplacementFile() = default;
     ReplacementFile(const ReplacementFile&) = delete;
