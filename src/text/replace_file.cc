@@ -174,9 +174,12 @@ void checkReplaceable(const std::string& path) {
     if (!hasWriteBits(status)) fail(cause + ": its directory is read-only");
     // Whether a file can be made there, as the new file will be.
     std::string probe = temporaryNameFor(finalPath);
-    int fd = tryOpenPath(probe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (fd < 0) failWithErrno("Cannot create a file in directory " + directory);
     int slot = addPendingRemoval(AT_FDCWD, probe.c_str());
+    int fd = tryOpenPath(probe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd < 0) {
+        dropPendingRemoval(slot);  // errno stays
+        failWithErrno("Cannot create a file in directory " + directory);
+    }
     ::close(fd);
     ::unlink(probe.c_str());
     dropPendingRemoval(slot);
@@ -195,17 +198,21 @@ void beginReplacement(ReplacementFile& file, const std::string& targetPath) {
     if (exists && !S_ISDIR(old.st_mode)) checkWritable(file.finalPath, old, cause);
 
     std::string temporary = temporaryNameFor(file.finalPath);
+    // Kept ready before it exists, so that no moment of its life is missed.
+    file.pendingSlot = addPendingRemoval(AT_FDCWD, temporary.c_str());
     if (tryOpenExclusive(file.writer, temporary)) {
         file.temporary = temporary;  // ours from here on, to remove if not committed
-        file.pendingSlot = addPendingRemoval(AT_FDCWD, temporary.c_str());
         if (!regular || keepWhatTheFileHas(file.writer.fd, file.finalPath, old)) return;
         close(file.writer);
         discardTemporary(file);
-    } else if (!regular || (errno != EACCES && errno != EPERM)) {
-        // Said of the target, not of a temporary name the SysOp never chose.
-        if (errno == ENOENT || errno == ENOTDIR) failWithErrno("Cannot create " + targetPath);
-        failWithErrno("Cannot create " + targetPath + ": directory " + directoryOf(file.finalPath) +
-                      " refuses a new file");
+    } else {
+        dropPendingRemoval(std::exchange(file.pendingSlot, -1));  // nothing was made; errno stays
+        if (!regular || (errno != EACCES && errno != EPERM)) {
+            // Said of the target, not of a temporary name the SysOp never chose.
+            if (errno == ENOENT || errno == ENOTDIR) failWithErrno("Cannot create " + targetPath);
+            failWithErrno("Cannot create " + targetPath + ": directory " + directoryOf(file.finalPath) +
+                          " refuses a new file");
+        }
     }
     openInPlace(file.writer, file.finalPath, identityOf(old));
 }

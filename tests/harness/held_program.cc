@@ -81,6 +81,7 @@ std::vector<std::string> pathsOf(pid_t pid, CallKind kind, const __ptrace_syscal
 void noteEnd(ProgramRun& run, int status) {
     run.exited = true;
     run.exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    run.killedBySignal = WIFSIGNALED(status);
 }
 
 // The programs held now, and so traced: a further hold goes on from there.
