@@ -166,8 +166,12 @@ void onStop(int) {
     sigaddset(&set, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(SIGTSTP);
-    // Resumed.
-    signal(SIGTSTP, onStop);
+    // Resumed. Taken again as at the start: without SA_RESTART, so that a
+    // wait is interrupted by the next one too.
+    struct sigaction again {};
+    again.sa_handler = onStop;
+    sigemptyset(&again.sa_mask);
+    sigaction(SIGTSTP, &again, nullptr);
     takeTerminalAgain();
     sigaction(SIGQUIT, &quit, nullptr);
     redrawRequested = 1;

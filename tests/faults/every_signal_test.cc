@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -120,6 +121,10 @@ const EndingSignal endingSignals[] = {
     {SIGABRT, "SIGABRT", true},      {SIGILL, "SIGILL", true},        {SIGFPE, "SIGFPE", true},
     {SIGTRAP, "SIGTRAP", true},
 };
+
+// For the test's name in a failure's report.
+void PrintTo(const EndingSignal& signal, std::ostream* out) { *out << signal.name; }
+void PrintTo(Moment moment, std::ostream* out) { *out << nameOf(moment); }
 
 int numberOf(const EndingSignal& signal) { return signal.number != 0 ? signal.number : SIGRTMIN; }
 
