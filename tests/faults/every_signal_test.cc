@@ -33,6 +33,17 @@ const std::string oldPlain = "yesterday's MONO bulletin\r\n";
 const std::string oldAnsi = "yesterday's ANSI bulletin\r\n";
 const std::string oldConfig = configBytes(BoardConfig{});
 const BoardUser member = {"JANE DOE", "SPRINGFIELD", 20};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitizerBuild = true;
+#else
+constexpr bool sanitizerBuild = false;
+#endif
+#else
+constexpr bool sanitizerBuild = false;
+#endif
 constexpr uint64_t largestRecords = uint64_t(1) << 24;  // the most a user file may hold
 const ConfigAnswers newAnswers = {{"new", "new", "new", "new", "new", "new", "new"}, {1, 1, 1}};
 
@@ -204,6 +215,32 @@ INSTANTIATE_TEST_SUITE_P(AtEachMoment, EverySignal,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     nameOf(std::get<1>(info.param));
                          });
+
+// A fault of the program's own (not a signal sent) while a bulletin's
+// temporary file exists: the terminal is handed back and the temporary
+// removed before the fault takes its course. In the sanitizer build the
+// sanitizer's report follows, which ends by SIGABRT.
+TEST(EndingSignals, ARealFaultGivesEverythingBack) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught";
+#if !defined(__x86_64__) && !defined(__aarch64__)
+    GTEST_SKIP() << "no fault can be made on this processor";
+#endif
+    noCoreFiles();
+    ScratchDir board;
+    makeBoard(board);
+    ProgramRun run;
+    ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
+    ASSERT_TRUE(holdAt(run, {CallKind::opening, "BULLET8.BBS.new-"}));
+    ASSERT_EQ(temporaryFilesIn(board.path).size(), 1u);
+    ASSERT_TRUE(faultAtNextStep(run));
+    releaseProgram(run);
+    int status = waitForExit(run);
+    EXPECT_TRUE(status == 128 + SIGSEGV || (sanitizerBuild && status == 128 + SIGABRT)) << status;
+    EXPECT_TRUE(run.killedBySignal);
+    expectTerminalSane(run);
+    expectFilesOldOrWhole(board, oldConfig);
+    EXPECT_EQ(readFile(board.file("BULLET8.BBS")), oldPlain);
+}
 
 // Standard error, when it is not the terminal, says how the run ended.
 TEST(EndingSignals, SayWhyOnStandardError) {
