@@ -22,8 +22,9 @@ struct RunFailure {
 // screen, with "*Break*" and, on a terminal, a wait for one key.
 struct KeyboardBreak {};
 
-// SIGTERM or SIGHUP: the run ends at once, leaving the files as a failure
-// would (the same unwinding), and the program then ends by that signal.
+// A signal that ends the run (SIGTERM, a hang-up, a CPU limit…): the run
+// ends at once, leaving the files as a failure would (the same unwinding),
+// and the program then ends by that signal.
 struct EndRequest {
     int signalNumber;
 };

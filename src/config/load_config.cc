@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int valueCount = 10;
+constexpr int textValueCount = 7;  // then the three levels
 
 const char* const rewriteHint = " (kudomatic setup writes them so)";
 
@@ -30,10 +31,15 @@ const char* const rewriteHint = " (kudomatic setup writes them so)";
     int lines = linesRead(file);
     if (lines == 0) fail("kudomat.cfg is empty" + needs);
     if (value == 1) fail("kudomat.cfg holds only blanks" + needs);
-    if (lines < value) fail("kudomat.cfg ends after line " + std::to_string(lines) + needs);
+    // The last line begun holds only blanks, and no line end closes it.
+    if (place.midLine && lines == value)
+        fail("Line " + std::to_string(lines) + " of kudomat.cfg holds no " + (value > textValueCount ? "number" : "text"));
+    if (lines < value || place.firstRunOnQuote == 0)
+        fail("kudomat.cfg ends after line " + std::to_string(lines) + needs);
     // More lines than values read: a text ran on over a line end.
     fail("kudomat.cfg ends after line " + std::to_string(lines) + " with only " + std::to_string(value - 1) +
-         " values; it needs " + std::to_string(valueCount) + " (a text with an unpaired double quote runs on)");
+         " values; it needs " + std::to_string(valueCount) +
+         " (a text with an unpaired double quote runs on from line " + std::to_string(place.firstRunOnQuote) + ")");
 }
 
 // Value number `value` must be there to be read.

@@ -56,6 +56,14 @@ TEST(LoadConfig, FilesThatCannotBeLoaded) {
         {sevenTexts + "20\r\n30", "kudomat.cfg ends after line 9; it needs 10 lines"},
         {sevenTexts + "40000\r\n0\r\n0\r\n", "Line 8 of kudomat.cfg: 40000 is out of range (-32768 to 32767)"},
         {sevenTexts + "20\r\n2.5%\r\n0\r\n", "Line 9 of kudomat.cfg: 2.5% is not a whole number"},
+        // "&" asks for a 32-bit number, which these are not: no range helps them.
+        {sevenTexts + "5000000000&\r\n0\r\n0\r\n", "Line 8 of kudomat.cfg: 5000000000& is not a whole number"},
+        {sevenTexts + "20\r\n4294967296&\r\n0\r\n", "Line 9 of kudomat.cfg: 4294967296& is not a whole number"},
+        {sevenTexts + "20\r\n0\r\n-5000000000&\r\n", "Line 10 of kudomat.cfg: -5000000000& is not a whole number"},
+        {sevenTexts + "20\r\n40000%\r\n0\r\n", "Line 9 of kudomat.cfg: 40000% is out of range (-32768 to 32767)"},
+        // A last line of blanks that no line end closes holds no value at all.
+        {sevenTexts + "20\r\n30\r\n   ", "Line 10 of kudomat.cfg holds no number"},
+        {"\"B\"\r\n\"S\"\r\n\"U\"\r\n  ", "Line 4 of kudomat.cfg holds no text"},
         {sevenTexts + "20\r\n\x1a" "30\r\n40\r\n", "kudomat.cfg ends at a Ctrl+Z (byte 26) on line 9; it needs 10 lines"},
         {"", "kudomat.cfg is empty; it needs 10 lines"},
         {"   ", "kudomat.cfg holds only blanks; it needs 10 lines"},
@@ -67,7 +75,7 @@ TEST(LoadConfig, FilesThatCannotBeLoaded) {
         // A text without its closing quote runs on over the lines after it.
         {"\"B\r\nS\r\n\"U\"\r\n\"P\"\r\n\"A\"\r\n\"H1\"\r\n\"H2\"\r\n20\r\n30\r\n0\r\n",
          "kudomat.cfg ends after line 10 with only 9 values; it needs 10 (a text with an unpaired double quote runs "
-         "on)"},
+         "on from line 1)"},
     };
     for (const Case& c : cases) EXPECT_EQ(causeOfLoading(c.bytes), c.cause);
     EXPECT_EQ(causeOfLoading(sevenTexts + "20\r\n30\r\n40\r\n\x1a" "garbage"), "(loaded)");

@@ -1,6 +1,7 @@
 #pragma once
 // The console/ folder: this screen model, the terminal that shows it, keys,
-// the line editor, line input and the pause. It may include base/, files/ and text/.
+// the line editor, line input, the pause, and the signals (signals.h). It
+// may include base/, files/ and text/.
 //
 // The 80 x 25 colour text screen as the program sees it: cells of one CP437
 // byte and one PC attribute byte, the cursor and the current colours. Every

@@ -12,16 +12,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/end_signal.h"
 #include "base/run_failure.h"
+#include "console/signals.h"
 #include "text/cp437.h"
 
 namespace {
 
 constexpr int64_t frameIntervalNanos = 40'000'000;  // 25 frames a second at most
 
-volatile sig_atomic_t breakRequested = 0;
-volatile sig_atomic_t redrawRequested = 0;
-volatile sig_atomic_t endSignal = 0;  // SIGTERM or SIGHUP came: the run ends at the next check
 Terminal* activeTerminal = nullptr;  // for the signal handlers' emergency restore
 const Console* lastShown = nullptr;  // what the last frame showed, to redraw it during a wait
 
@@ -38,7 +37,7 @@ void writeAll(Terminal& terminal, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(terminal.outputFd, data, size);
         if (n < 0) {
-            if (errno == EINTR && !endSignal) continue;
+            if (errno == EINTR && !endSignalNoted()) continue;
             // The terminal went away, the disk is full, nobody reads the pipe,
             // or we are to end: what is left of this output is lost.
             if (terminal.writeError == 0) terminal.writeError = errno;
@@ -129,8 +128,8 @@ void showCursor(Terminal& t, bool visible, bool insertShape) {
 void sendFrame(Terminal& t, const Console& console) {
     int rows, columns;
     terminalSize(t, rows, columns);
-    if (!t.shownValid || redrawRequested) {
-        redrawRequested = 0;
+    if (!t.shownValid || redrawPending()) {
+        clearRedraw();
         send(t, "\x1b[?25l");
         t.shownCursorVisible = 0;
         t.shownAttribute = -1;
@@ -193,61 +192,6 @@ void resetTerminalNow(Terminal* t) {
     if (t->modesSaved) tcsetattr(t->inputFd, TCSANOW, &t->savedModes);
 }
 
-void onBreak(int) { breakRequested = 1; }
-
-void onRedraw(int) { redrawRequested = 1; }
-
-// A termination request or a hang-up ends the run at the next check, where
-// a keyboard break would be noticed, unwinding as a failure does, so that
-// the files are left as a failure leaves them; the program then ends by the
-// signal. A second termination request while that is under way ends at
-// once, but never leaves the terminal in raw mode with its cursor hidden.
-// A hang-up may come twice (from the shell, then from the system).
-void onEndSignal(int signalNumber) {
-    if (endSignal == 0 || signalNumber == SIGHUP) {
-        if (endSignal == 0) endSignal = signalNumber;
-        return;
-    }
-    resetTerminalNow(activeTerminal);
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-}
-
-// Ctrl+Z: give the terminal back while stopped, take it again on resume and
-// redraw in full, as the shell may have drawn over the screen meanwhile.
-// While the terminal has the shell's modes, Ctrl+\ would end the program
-// with a core dump; the stop is not for that. (Where no shell watches the
-// program, the system lets it go on at once, and keys typed meanwhile meet
-// those modes.)
-void onSuspend(int) {
-    int saved = errno;
-    Terminal* t = activeTerminal;
-    struct sigaction ignore {}, quit {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGQUIT, &ignore, &quit);
-    resetTerminalNow(t);
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);
-    // Resumed.
-    signal(SIGTSTP, onSuspend);
-    if (t && t->modesSaved) applyRawModes(*t);
-    sigaction(SIGQUIT, &quit, nullptr);
-    redrawRequested = 1;
-    errno = saved;
-}
-
-void installSignal(int signalNumber, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a wait is interrupted and looks at the flags
-    sigaction(signalNumber, &action, nullptr);
-}
-
 // Waits until fd (-1: none) has a byte or the time is up (-1: never). The
 // signals that end a wait get in only during the wait itself, so that none
 // slips in between the look at their flags and the wait, which would then
@@ -255,10 +199,10 @@ void installSignal(int signalNumber, void (*handler)(int)) {
 int waitForInputOrSignal(int fd, int timeoutMs) {
     sigset_t blocked, old;
     sigemptyset(&blocked);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP}) sigaddset(&blocked, s);
+    addSignalsThatEndAWait(blocked);
     sigprocmask(SIG_BLOCK, &blocked, &old);
     int result = -1;
-    if (endSignal || breakRequested || redrawRequested) {
+    if (endSignalNoted() || keyboardBreakPending() || redrawPending()) {
         errno = EINTR;
     } else {
         pollfd p{fd, POLLIN, 0};
@@ -273,11 +217,11 @@ int waitForInputOrSignal(int fd, int timeoutMs) {
 
 // Resumed after Ctrl+Z, or resized: the screen is drawn anew while we wait.
 void redrawIfAsked(Terminal& terminal) {
-    if (!redrawRequested) return;
+    if (!redrawPending()) return;
     if (terminal.outputIsTerminal && lastShown)
         sendFrame(terminal, *lastShown);
     else
-        redrawRequested = 0;
+        clearRedraw();
 }
 
 // Where the text of a screen row ends: trailing blanks are cut.
@@ -303,18 +247,10 @@ void startTerminal(Terminal& terminal, int inputFd, int outputFd) {
     terminal.inputIsTerminal = isatty(inputFd);
     terminal.outputIsTerminal = isatty(outputFd);
     activeTerminal = &terminal;
-    signal(SIGPIPE, SIG_IGN);
-    installSignal(SIGINT, onBreak);
-    installSignal(SIGTERM, onEndSignal);
-    installSignal(SIGHUP, onEndSignal);
-    if (terminal.inputIsTerminal && tcgetattr(inputFd, &terminal.savedModes) == 0) {
-        terminal.modesSaved = true;
-        applyRawModes(terminal);
-    }
-    // A stop gives back whatever we changed: the modes, or the colours and the
-    // cursor of a screen drawn while the keys come from elsewhere.
-    if (terminal.inputIsTerminal || terminal.outputIsTerminal) installSignal(SIGTSTP, onSuspend);
-    if (terminal.outputIsTerminal) installSignal(SIGWINCH, onRedraw);
+    if (terminal.inputIsTerminal && tcgetattr(inputFd, &terminal.savedModes) == 0) terminal.modesSaved = true;
+    // Before the modes change: a signal from here on finds them saved.
+    takeOverSignals(terminal.inputIsTerminal, terminal.outputIsTerminal);
+    if (terminal.modesSaved) applyRawModes(terminal);
 }
 
 void showNow(Console& console) {
@@ -325,7 +261,7 @@ void showNow(Console& console) {
 bool frameDue(const Console& console) {
     const Terminal* t = console.terminal;
     if (!t || !t->outputIsTerminal) return false;
-    return redrawRequested || nowNanos() - t->lastFrameNanos >= frameIntervalNanos;
+    return redrawPending() || nowNanos() - t->lastFrameNanos >= frameIntervalNanos;
 }
 
 void showSoon(Console& console) {
@@ -334,20 +270,20 @@ void showSoon(Console& console) {
 }
 
 void checkKeyboardBreak() {
-    if (endSignal) throw EndRequest{endSignal};
-    if (breakRequested) {
-        breakRequested = 0;
+    checkEndSignal();
+    if (keyboardBreakPending()) {
+        clearKeyboardBreak();
         throw KeyboardBreak{};
     }
 }
 
-void forgetKeyboardBreak() { breakRequested = 0; }
+void forgetKeyboardBreak() { clearKeyboardBreak(); }
 
 void waitUnbroken(Terminal& terminal, int ms) {
     int64_t deadline = nowNanos() + int64_t(ms) * 1'000'000;
     for (;;) {
-        if (endSignal) throw EndRequest{endSignal};
-        breakRequested = 0;  // a Ctrl+C now goes with the keys that the delay lets pass
+        checkEndSignal();
+        clearKeyboardBreak();  // a Ctrl+C now goes with the keys that the delay lets pass
         redrawIfAsked(terminal);
         int64_t left = deadline - nowNanos();
         if (left <= 0) return;
@@ -357,9 +293,9 @@ void waitUnbroken(Terminal& terminal, int ms) {
 
 void waitForAnyKey(Terminal& terminal) {
     for (;;) {
-        if (endSignal) throw EndRequest{endSignal};
-        if (breakRequested) {
-            breakRequested = 0;  // Ctrl+C that the system took for SIGINT: the key all the same
+        checkEndSignal();
+        if (keyboardBreakPending()) {
+            clearKeyboardBreak();  // Ctrl+C that the system took for SIGINT: the key all the same
             return;
         }
         redrawIfAsked(terminal);
@@ -373,8 +309,8 @@ void waitForAnyKey(Terminal& terminal) {
     }
     // The rest of its bytes follow at once.
     for (;;) {
-        breakRequested = 0;
-        if (endSignal) throw EndRequest{endSignal};
+        clearKeyboardBreak();
+        checkEndSignal();
         redrawIfAsked(terminal);
         int ready = waitForInputOrSignal(terminal.inputFd, 30);
         if (ready < 0 && errno == EINTR) continue;
@@ -383,18 +319,12 @@ void waitForAnyKey(Terminal& terminal) {
     }
 }
 
-void endBySignalIfAsked() {
-    int signalNumber = endSignal;
-    if (signalNumber == 0) return;
-    signal(signalNumber, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signalNumber);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signalNumber);
-}
-
 void giveTerminalBack() { resetTerminalNow(activeTerminal); }
+
+void takeTerminalAgain() {
+    Terminal* t = activeTerminal;
+    if (t && t->modesSaved) applyRawModes(*t);
+}
 
 bool finishTerminal(Console& console) {
     Terminal* t = console.terminal;
@@ -424,7 +354,7 @@ bool finishTerminal(Console& console) {
     }
     // The run is over: a Ctrl+\ typed as the keys go back to the shell's
     // modes must not turn its end into a core dump.
-    signal(SIGQUIT, SIG_IGN);
+    ignoreQuitFromNowOn();
     if (t->modesSaved) tcsetattr(t->inputFd, TCSANOW, &t->savedModes);
     activeTerminal = nullptr;
     lastShown = nullptr;

@@ -52,25 +52,21 @@ void showSoon(Console& console);
 // into the model only when a frame will show them.
 bool frameDue(const Console& console);
 
-// Raises EndRequest after SIGTERM or SIGHUP, and KeyboardBreak when Ctrl+C
-// was pressed outside line input.
+// Raises EndRequest after a signal that ends the run (SIGTERM, a hang-up…),
+// and KeyboardBreak when Ctrl+C was pressed outside line input.
 void checkKeyboardBreak();
-
-// After SIGTERM or SIGHUP, ends the program by that signal; called last,
-// once the terminal has been given back.
-void endBySignalIfAsked();
 
 // A Ctrl+C that the system has turned into SIGINT and that no check has taken
 // yet counts for nothing: for the break's own emptying of the keyboard buffer.
 void forgetKeyboardBreak();
 
 // Waits the given time, however many signals come meanwhile; raises
-// EndRequest after SIGTERM or SIGHUP.
+// EndRequest after a signal that ends the run.
 void waitUnbroken(Terminal& terminal, int ms);
 
 // Waits for one key and takes all the bytes it sends (an arrow sends several).
 // A Ctrl+C counts as that key, whether it arrives as a byte or as SIGINT.
-// Raises EndRequest after SIGTERM or SIGHUP.
+// Raises EndRequest after a signal that ends the run.
 void waitForAnyKey(Terminal& terminal);
 
 // The last frame, the cursor where the model has it, the modes as found.
@@ -82,6 +78,9 @@ bool finishTerminal(Console& console);
 // the last resort when the program is about to end abnormally. Safe in a
 // signal handler.
 void giveTerminalBack();
+
+// Takes the keyboard over again after a stop. Safe in a signal handler.
+void takeTerminalAgain();
 
 // Line input: keys that the terminal would turn into signals arrive as bytes.
 void setLineInput(Terminal& terminal, bool on);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/end_signal.h"
 #include "base/pending_removals.h"
 #include "base/run_failure.h"
 #include "files/path_walk.h"
@@ -129,12 +130,19 @@ struct Temporary {
 // Creates a temporary beside the walked file, locked for as long as it is open.
 bool createTemporary(const WalkedPath& place, Temporary& temporary) {
     std::string name = temporaryNameFor(place.name);
+    // Kept ready before it exists, so that a fault at no moment of its life leaves it behind.
+    int slot = addPendingRemoval(place.directoryFd, name.c_str());
     int fd = tryOpenAt(place.directoryFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        int error = errno;
+        dropPendingRemoval(slot);
+        errno = error;
+        return false;
+    }
     temporary.directoryFd = place.directoryFd;
     temporary.name = name;
     temporary.fd = fd;
-    temporary.pendingSlot = addPendingRemoval(place.directoryFd, name.c_str());
+    temporary.pendingSlot = slot;
     ::flock(fd, LOCK_EX);  // a new file: nobody else can hold it
     return true;
 }
@@ -180,6 +188,7 @@ void removeLeftTemporaries(const WalkedPath& place) {
 // byte of it changes, so that a full disk fails with the old content whole;
 // then the new content goes over the old and the rest is cut off.
 void writeInPlace(const WalkedPath& place, std::string_view content) {
+    checkEndSignal();  // a signal that came meanwhile leaves the old file as it is
     const std::string cause = "Cannot replace " + place.given;
     int fd = openWalkedFile(place, O_WRONLY, cause);
     const std::string writeCause = "Cannot write " + place.given;
@@ -262,6 +271,8 @@ void replaceWalkedFile(const WalkedPath& place, std::string_view content) {
             if (::fsync(temporary.fd) != 0) failWithErrno("Cannot sync " + shown);
             int fd = std::exchange(temporary.fd, -1);
             if (::close(fd) != 0 && errno != EINTR) failWithErrno("Cannot close " + shown);
+            // A signal meanwhile ends the run with the old file still in place.
+            checkEndSignal();
             if (::renameat(place.directoryFd, temporary.name.c_str(), place.directoryFd, place.name.c_str()) != 0)
                 failWithErrno(cause);
             temporary.name.clear();  // it is the file now

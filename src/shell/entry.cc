@@ -10,6 +10,7 @@
 
 #include "base/run_failure.h"
 #include "config/setup.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 #include "shell/bulletin_run.h"
 #include "shell/error_screen.h"
@@ -27,8 +28,7 @@ void emptyKeyboardBuffer(Terminal* terminal) {
 }
 
 RunEnd endByRequest(const EndRequest& request, std::string cause = {}) {
-    return {128 + request.signalNumber, std::move(cause),
-            request.signalNumber == SIGHUP ? "Ended by SIGHUP" : "Ended by SIGTERM"};
+    return {128 + request.signalNumber, std::move(cause), endSignalText(request.signalNumber)};
 }
 
 }  // namespace

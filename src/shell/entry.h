@@ -8,7 +8,8 @@
 #include "console/console.h"
 
 // Exit statuses: a good run, a run that ended at the error screen, a keyboard
-// break. A run ended by SIGTERM or SIGHUP ends by that signal (128 + it).
+// break. A run ended by a signal (SIGTERM, a hang-up, a CPU limit…) ends by
+// that signal (128 + it).
 constexpr int exitSuccess = 0;
 constexpr int exitFailure = 1;
 constexpr int exitBreak = 130;
@@ -24,7 +25,7 @@ struct RunEnd {
 // One start of the program, from clearing the screen to its last screen.
 // Every way a run can end short of its work is caught here and nowhere
 // else: a failure ends at the error screen, a keyboard break with "*Break*",
-// a termination request or a hang-up at once.
+// a signal that ends the run at once.
 RunEnd runProgram(Console& console, int argc, const char* const* argv);
 
 // The error screen with its cause and its pause, and how that ends.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "console/signals.h"
 #include "console/terminal.h"
 #include "shell/entry.h"
 #include "shell/memory_reserve.h"

@@ -74,6 +74,8 @@ void skipSpacesBeforeField(FieldLineReader& reader) {
 }
 
 std::string readQuotedText(FieldLineReader& reader) {
+    FieldLinePlace& place = reader.place;
+    int line = currentLine(reader);
     takeByte(reader);  // the opening quote
     std::string text;
     for (int byte; (byte = peekByte(reader)) != noByte;) {
@@ -81,6 +83,7 @@ std::string readQuotedText(FieldLineReader& reader) {
         if (byte == '"') break;
         if (byte != '\0') text += static_cast<char>(byte);
     }
+    if (currentLine(reader) != line && place.firstRunOnQuote == 0) place.firstRunOnQuote = line;
     skipSpaces(reader);
     int next = peekByte(reader);
     if (next == ',') takeByte(reader);

@@ -14,6 +14,7 @@ struct FieldLinePlace {
     bool afterCarriageReturn = false;  // the last byte taken was a CR
     bool sawCarriageReturn = false;
     int firstLoneLineFeed = 0;        // the line that the first LF without a CR ended; 0: none
+    int firstRunOnQuote = 0;          // the line of the first quoted text that ran over a line end; 0: none
 };
 
 struct FieldLineReader {

@@ -79,11 +79,17 @@ ParsedNumber parseRadixNumber(Scanner& s, bool negative) {
 
     char mark = takeTypeMark(s);
     bool restIsBlank = onlyBlanksLeft(s);
-    if ((mark == '%' && value > 0xFFFF) || (mark == '&' && value >= beyond32Bits))
-        return outcomeOf(ParsedNumber::TypeMismatch, 0, restIsBlank);
-    if (value > 0xFFFF) return outcomeOf(ParsedNumber::Overflow, 0, restIsBlank);
-    int32_t wrapped = value >= 0x8000 ? static_cast<int32_t>(value) - 0x10000 : static_cast<int32_t>(value);
-    return outcomeOf(ParsedNumber::Ok, negative ? -wrapped : wrapped, restIsBlank);
+    ParsedNumber parsed;
+    if ((mark == '%' && value > 0xFFFF) || (mark == '&' && value >= beyond32Bits)) {
+        parsed = outcomeOf(ParsedNumber::TypeMismatch, 0, restIsBlank);
+    } else if (value > 0xFFFF) {
+        parsed = outcomeOf(ParsedNumber::Overflow, 0, restIsBlank);
+    } else {
+        int32_t wrapped = value >= 0x8000 ? static_cast<int32_t>(value) - 0x10000 : static_cast<int32_t>(value);
+        parsed = outcomeOf(ParsedNumber::Ok, negative ? -wrapped : wrapped, restIsBlank);
+    }
+    parsed.typeMark = mark;
+    return parsed;
 }
 
 // The magnitude digits * 10^power rounded to a whole number, halves to the
@@ -185,11 +191,14 @@ ParsedNumber parseNumber(std::string_view text) {
     int32_t value = outcome == ParsedNumber::Ok ? static_cast<int32_t>(magnitude) : 0;
     ParsedNumber parsed = outcomeOf(outcome, negative ? -value : value, restIsBlank);
     parsed.writtenWhole = writtenWhole;
+    parsed.typeMark = mark;
     return parsed;
 }
 
 std::string numberFault(const ParsedNumber& number) {
+    // "%" after plain digits asks for a 16-bit number: past that, it is out of
+    // range. "&" asks for a 32-bit one, which no number past 32 bits is.
     bool outOfRange = number.outcome == ParsedNumber::Overflow ||
-                      (number.outcome == ParsedNumber::TypeMismatch && number.writtenWhole);
+                      (number.outcome == ParsedNumber::TypeMismatch && number.writtenWhole && number.typeMark == '%');
     return outOfRange ? "is out of range (-32768 to 32767)" : "is not a whole number";
 }

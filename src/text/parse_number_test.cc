@@ -157,6 +157,28 @@ TEST(ParseNumber, TypeMarks) {
     });
 }
 
+// The words a cause line gives a number that cannot be taken: a whole
+// number past the range, or one that a type mark says is of another kind.
+TEST(ParseNumber, WhatIsWrongWithANumber) {
+    struct Case {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {"40000", "is out of range (-32768 to 32767)"},
+        {"40000&", "is out of range (-32768 to 32767)"},
+        {"40000%", "is out of range (-32768 to 32767)"},
+        {"&H10000%", "is out of range (-32768 to 32767)"},
+        {"2.5%", "is not a whole number"},
+        {"1.5&", "is not a whole number"},
+        // "&" after a number of more than 32 bits: no range would help it.
+        {"5000000000&", "is not a whole number"},
+        {"4294967296&", "is not a whole number"},
+        {"-5000000000&", "is not a whole number"},
+        {"&H100000000&", "is not a whole number"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(numberFault(parseNumber(c.text)), c.fault) << c.text;
+}
+
 TEST(ParseNumber, HexAndOctalForms) {
     expectCases({
         {"&HFFFF", ok, -1, true},

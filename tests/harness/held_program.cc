@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <elf.h>
 #include <sys/ptrace.h>
+#include <sys/user.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -81,6 +83,7 @@ std::vector<std::string> pathsOf(pid_t pid, CallKind kind, const __ptrace_syscal
 void noteEnd(ProgramRun& run, int status) {
     run.exited = true;
     run.exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    run.killedBySignal = WIFSIGNALED(status);
 }
 
 // The programs held now, and so traced: a further hold goes on from there.
@@ -252,6 +255,34 @@ void releaseProcess(pid_t pid, int signal) {
     if (signal != 0) kill(pid, signal);
     if (ptrace(PTRACE_DETACH, pid, 0, 0) != 0)
         ADD_FAILURE() << "harness: cannot let the program go: " << std::strerror(errno);
+}
+
+bool faultAtNextStep(ProgramRun& run) {
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+    user_regs_struct registers{};
+#else
+    user_pt_regs registers{};
+#endif
+    iovec all{&registers, sizeof registers};
+    if (ptrace(PTRACE_GETREGSET, run.pid, NT_PRSTATUS, &all) != 0) {
+        ADD_FAILURE() << "harness: cannot read the program's registers: " << std::strerror(errno);
+        return false;
+    }
+#if defined(__x86_64__)
+    registers.rip = 0;
+#else
+    registers.pc = 0;
+#endif
+    if (ptrace(PTRACE_SETREGSET, run.pid, NT_PRSTATUS, &all) != 0) {
+        ADD_FAILURE() << "harness: cannot set the program's registers: " << std::strerror(errno);
+        return false;
+    }
+    return true;
+#else
+    ADD_FAILURE() << "harness: no fault can be made on this processor";
+    return false;
+#endif
 }
 
 std::vector<std::string> openFilesOf(pid_t pid) {

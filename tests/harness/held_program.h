@@ -56,6 +56,11 @@ bool holdProcessAt(ProgramRun& run, pid_t pid, const CallPoint& point, int timeo
 void releaseProgram(ProgramRun& run, int signal = 0);
 void releaseProcess(pid_t pid, int signal = 0);
 
+// Sends a held program's next instruction to address 0, so that as it goes
+// on it meets a fault of its own (SIGSEGV from the processor, not a signal
+// sent). False, with the test failed, where that cannot be done.
+bool faultAtNextStep(ProgramRun& run);
+
 // The files the program holds open, by their full paths.
 std::vector<std::string> openFilesOf(pid_t pid);
 

@@ -58,6 +58,7 @@ void reap(ProgramRun& run, int flags) {
     if (run.pid <= 0 || run.exited || waitpid(run.pid, &status, flags) != run.pid) return;
     run.exited = true;
     run.exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    run.killedBySignal = WIFSIGNALED(status);
 }
 
 void closeFd(int& fd) {

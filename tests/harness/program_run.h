@@ -40,6 +40,7 @@ struct ProgramRun {
     bool outputEnded = false;  // every holder of the terminal's far end has closed it
     bool exited = false;
     int exitStatus = -1;       // the exit code, or 128 + the signal that ended it
+    bool killedBySignal = false;  // ended by a signal's default action, not by an exit
     termios modesBefore{};     // the terminal's modes as the program found them
     termios modesAfter{};      // and as it left them (read once it has ended)
 

@@ -49,7 +49,8 @@ TEST(ManualPage, ListsEveryExitStatus) {
     ASSERT_NE(exitStatus, std::string::npos);
     ASSERT_NE(files, std::string::npos);
     std::string section = text.output.substr(exitStatus, files - exitStatus);
-    for (const char* status : {"\n       0 ", "\n       1 ", "\n       129 ", "\n       130 ", "\n       143 "})
+    for (const char* status : {"\n       0 ", "\n       1 ", "\n       129 ", "\n       130 ", "\n       143 ",
+                               "\n       128 + n"})
         EXPECT_NE(section.find(status), std::string::npos) << "exit status" << status << "not described";
 }
 
