@@ -1,6 +1,7 @@
 #pragma once
 // The config/ folder: kudomat.cfg, the setup questionnaire, the files a root
-// run trusts and the directory lock. It may include base/, text/ and console/.
+// run trusts and the wait for the directory lock. It may include base/, files/,
+// text/ and console/.
 //
 // The ten settings of a bulletin run, as kudomat.cfg carries them.
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "config/directory_lock.h"
+#include "config/directory_wait.h"
 #include "config/save_config.h"
 #include "config/trusted_files.h"
 #include "console/line_input.h"

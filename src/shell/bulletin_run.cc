@@ -4,7 +4,7 @@
 #include "bulletin/bulletin_paths.h"
 #include "bulletin/plain_bulletin.h"
 #include "config/config.h"
-#include "config/directory_lock.h"
+#include "config/directory_wait.h"
 #include "config/trusted_files.h"
 #include "console/terminal.h"
 #include "scan/match_list.h"

@@ -14,7 +14,7 @@
 namespace {
 
 // From the bottom up.
-const std::vector<std::string> layers = {"base", "text", "console", "config", "scan", "bulletin", "shell"};
+const std::vector<std::string> layers = {"base", "files", "text", "console", "config", "scan", "bulletin", "shell"};
 
 int layerOf(const std::string& folder) {
     auto found = std::find(layers.begin(), layers.end(), folder);

@@ -15,10 +15,6 @@ struct DirectoryLock {
     ~DirectoryLock();
 };
 
-// How long a second run waits for the first to end before it gives up.
-constexpr int lockWaitSeconds = 10;
-
-// Takes the lock on the current directory, waiting up to lockWaitSeconds for
-// another run to let go of it; then raises RunFailure. A keyboard break or a
-// termination request ends the wait at once.
-void lockWorkingDirectory(DirectoryLock& lock);
+// Tries once to take the lock on the current directory: true when taken,
+// false while another run holds it. Raises RunFailure where it cannot be taken at all.
+bool tryLockWorkingDirectory(DirectoryLock& lock);
