@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/run_failure.h"
+#include "files/directory_lock.h"
 #include "scan/match_list.h"
 #include "text/replace_file.h"
 
@@ -17,14 +18,14 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// kudomat.cfg or a match list, when path names it in the working directory,
+// kudomat.cfg, a match list or the lock file, when path names it in the working directory,
 // however it is written (the match lists need not exist yet); else empty.
 std::string ownFileNamed(const std::string& path) {
     std::string name = nameOf(path);
     struct stat directory, working, file, own;
     bool inWorkingDirectory = ::stat(directoryOf(path).c_str(), &directory) == 0 && ::stat(".", &working) == 0 &&
                               sameFile(directory, working);
-    for (const char* ownName : {configFileName, namesFileName, citiesFileName}) {
+    for (const char* ownName : {configFileName, namesFileName, citiesFileName, lockFileName}) {
         if (inWorkingDirectory && name == ownName) return ownName;
         if (::stat(path.c_str(), &file) == 0 && ::stat(ownName, &own) == 0 && sameFile(file, own)) return ownName;
     }
@@ -47,7 +48,8 @@ void checkBulletinPaths(const Config& config, const UserFile& userFile) {
     if (::fstat(userFile.fd, &user) != 0) failWithErrno("Cannot read user file " + userFile.path);
     std::string own = ownFileNamed(config.userFilePath);
     // The scan makes the match lists anew: it would delete the board's file.
-    if (own == namesFileName || own == citiesFileName)
+    // Read as the user file, the lock file would end the lock once closed.
+    if (own == namesFileName || own == citiesFileName || own == lockFileName)
         fail("The user file path " + config.userFilePath + " names " + own);
     checkBulletinPath("MONO", config.plainBulletinPath, user);
     checkBulletinPath("ANSI", config.ansiBulletinPath, user);

@@ -7,6 +7,7 @@
 #include "config/save_config.h"
 #include "config/trusted_files.h"
 #include "console/line_input.h"
+#include "console/terminal.h"
 #include "text/replace_file.h"
 
 namespace {
@@ -101,6 +102,8 @@ void runSetup(Console& console) {
     refuseFilesOthersMayWrite();
     // A kudomat.cfg that could not be replaced would waste every answer.
     checkReplaceable(configFileName);
+    // Nor could one saved without the directory's lock.
+    checkLockable();
     SetupAnswers answers;
     answers.bbsName = askText(console, 1);
     answers.sysopName = askText(console, 2);
@@ -113,9 +116,11 @@ void runSetup(Console& console) {
     answers.level2 = askNumber(console, 9);
     answers.level3 = askNumber(console, 10);
     {
-        // Not while a bulletin run of this directory may be reading it.
+        // Not while a bulletin run of this directory may be reading it. At a
+        // keyboard the answers are worth the wait, however long that run takes.
         DirectoryLock lock;
-        lockWorkingDirectory(lock);
+        bool typed = console.terminal && console.terminal->inputIsTerminal;
+        lockWorkingDirectory(console, lock, typed ? LockWait::whileHeld : LockWait::bounded);
         saveConfig(answers);
     }
 

@@ -20,7 +20,7 @@ void runBulletin(Console& console) {
     refuseFilesOthersMayWrite();
     // Held to the end: the match lists of this directory are this run's alone.
     DirectoryLock lock;
-    lockWorkingDirectory(lock);
+    lockWorkingDirectory(console, lock, LockWait::bounded);
     Config config = loadConfig();
     checkConfigPaths(config);
     showSearchLevels(console, config);
