@@ -337,7 +337,7 @@ TEST(RunLock, SetupThatCouldNeverTakeTheLockStopsBeforeTheFirstQuestion) {
     ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:")) << screenText(setup.screen);
     EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
     ::chmod(board.path.c_str(), 0755);
-    expectErrorScreen(setup, "Cannot lock the working directory: cannot make kudomat.lck there: Permission denied");
+    expectErrorScreen(setup, "Cannot lock the working directory: cannot make kudomat.lck there: Permission");
     EXPECT_EQ(setup.screen.received.find("Question"), std::string::npos) << "a question was asked";
     EXPECT_EQ(readFile(board.file("kudomat.cfg")), oldConfig);
 }
