@@ -6,10 +6,10 @@
 //
 // The lock is a write lock (fcntl(2)) on the file kudomat.lck, which the run
 // makes in the directory and removes again before it lets go. A write lock
-// needs the file open for writing, and the file lets open it only those who
-// may write the directory: so a process that could not do a run here itself
-// (one that may only read the directory) cannot make a run wait, and a
-// directory that the run may write and search but not list does. The system
+// needs the file open for writing, and only those who may write the
+// directory may open the file: so a process that could not do a run here
+// itself (one that may only read the directory) cannot make a run wait, and
+// a directory that the run may write and search but not list will do. The system
 // lets go of the lock however the process ends; a kudomat.lck that a killed
 // run left is taken over by the next run, which removes it in its turn.
 //
