@@ -157,6 +157,48 @@ TEST(RunLock, ARunThatGivesUpNamesTheHoldersProcessAndUser) {
 }
 
 // ---- the lock file ----
+// The board's user and a SysOp who may write the directory through its group
+// but not open the lock file of the board user's run (the board user is not
+// in that group, so the file could not be given it): the SysOp's run still
+// waits for that run and names it, and a file such a run left behind is
+// named for removal rather than waited on.
+TEST(RunLock, ALockFileThisUserMayNotOpenIsStillWaitedForOrNamed) {
+    SKIP_UNLESS_ROOT();
+    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_SETPRIV();
+    SystemUser owner, sysop;
+    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", sysop))
+        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    ScratchDir board;
+    makeBoard(board);
+    chownAll(board, owner);
+    ASSERT_EQ(::chown(board.path.c_str(), owner.uid, sysop.gid), 0);
+    ASSERT_EQ(::chmod(board.path.c_str(), 0775), 0);
+    ProgramRun holder;
+    ASSERT_TRUE(startHolder(holder, runAs(kudomaticIn(board.path), owner)));
+
+    RunOptions options = runAs(kudomaticIn(board.path), sysop);
+    options.errors = Output::file;
+    {
+        ProgramRun second;
+        startProgram(second, options);
+        ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:", 3 * patientMs)) << screenText(second.screen);
+        EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
+        EXPECT_EQ(redirectedErrors(second), "kudomatic: Another Kudomatic run is using this directory (process " +
+                                                std::to_string(holder.pid) +
+                                                " of kudotest); try again once it has ended\n");
+    }
+    sendSignal(holder, SIGKILL);
+    EXPECT_EQ(waitForExit(holder), 128 + SIGKILL);
+    ProgramRun third;
+    startProgram(third, options);
+    ASSERT_TRUE(waitForText(third, 13, 18, "ERROR:")) << screenText(third.screen);
+    EXPECT_EQ(pressKeyUntilExit(third, " "), 1);
+    EXPECT_EQ(redirectedErrors(third), "kudomatic: Cannot lock the working directory: kudomat.lck, left by an earlier "
+                                       "run of kudotest, may not be taken over by this user; remove it\n");
+    EXPECT_TRUE(fileExists(board.file("kudomat.lck")));
+}
+
 
 // A run killed outright leaves kudomat.lck; the next run takes it over.
 TEST(RunLock, TheLockFileOfAKilledRunIsTakenOverAndRemoved) {
