@@ -5,19 +5,20 @@
 #include <string>
 
 #include "base/run_failure.h"
+#include "files/directory_lock.h"
 #include "files/path_walk.h"
 #include "files/system_file.h"
 #include "scan/match_list.h"
 
 namespace {
 
-// kudomat.cfg or a match list, when the walked path names it in the working
+// kudomat.cfg, a match list or the lock file, when the walked path names it in the working
 // directory, however it is written (the match lists need not exist yet); else empty.
 std::string ownFileNamed(const WalkedPath& walk) {
     struct stat directory, working, own;
     bool inWorkingDirectory = walk.directoryFd >= 0 && ::fstat(walk.directoryFd, &directory) == 0 &&
                               ::stat(".", &working) == 0 && sameFile(directory, working);
-    for (const char* ownName : {configFileName, namesFileName, citiesFileName}) {
+    for (const char* ownName : {configFileName, namesFileName, citiesFileName, lockFileName}) {
         if (inWorkingDirectory && walk.name == ownName) return ownName;
         if (exists(walk) && ::lstat(ownName, &own) == 0 && sameFile(walk.status, own)) return ownName;
     }
@@ -38,7 +39,8 @@ void checkBulletinPaths(const Config& config, const UserFile& userFile) {
     struct stat user;
     if (::fstat(userFile.fd, &user) != 0) failWithErrno("Cannot read user file " + userFile.path);
     // The scan makes the match lists anew: it would delete the board's file.
-    for (const char* list : {namesFileName, citiesFileName}) {
+    // Read as the user file, the lock file would end the lock once closed.
+    for (const char* list : {namesFileName, citiesFileName, lockFileName}) {
         struct stat own;
         if (::lstat(list, &own) == 0 && sameFile(own, user))
             fail("The user file path " + config.userFilePath + " names " + list);

@@ -1,8 +1,9 @@
 #pragma once
 // The files a bulletin run writes must not be the ones it reads or keeps:
-// a bulletin path that names the user file, kudomat.cfg or a match list
-// (under any name: another spelling, a link, a hard link) would replace the
-// board's user file with a bulletin, or write a bulletin and then delete it.
+// a bulletin path that names the user file, kudomat.cfg, a match list or the
+// directory's lock file (under any name: another spelling, a link, a hard
+// link) would replace the board's user file with a bulletin, write a bulletin
+// and then delete it, or end the lock.
 #include "config/config.h"
 #include "scan/user_file.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// The config/ folder: kudomat.cfg and the setup questionnaire, and for now the
-// directory lock. It may include base/, files/, text/ and console/.
+// The config/ folder: kudomat.cfg, the setup questionnaire and the wait for
+// the directory lock. It may include base/, files/, text/ and console/.
 //
 // The ten settings of a bulletin run, as kudomat.cfg carries them.
 #include <cstdint>

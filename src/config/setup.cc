@@ -3,9 +3,10 @@
 #include <string>
 
 #include "config/config.h"
-#include "config/directory_lock.h"
+#include "config/directory_wait.h"
 #include "config/save_config.h"
 #include "console/line_input.h"
+#include "console/terminal.h"
 #include "files/path_walk.h"
 #include "files/replace_file.h"
 #include "files/trusted_files.h"
@@ -104,6 +105,8 @@ void runSetup(Console& console) {
     // orders from, would waste every answer.
     refuseUntrustedOrders(walkPath(configFileName, std::string("Cannot replace ") + configFileName));
     checkReplaceable(configFileName);
+    // Nor could one saved without the directory's lock.
+    checkLockable();
     SetupAnswers answers;
     answers.bbsName = askText(console, 1);
     answers.sysopName = askText(console, 2);
@@ -116,9 +119,11 @@ void runSetup(Console& console) {
     answers.level2 = askNumber(console, 9);
     answers.level3 = askNumber(console, 10);
     {
-        // Not while a bulletin run of this directory may be reading it.
+        // Not while a bulletin run of this directory may be reading it. At a
+        // keyboard the answers are worth the wait, however long that run takes.
         DirectoryLock lock;
-        lockWorkingDirectory(lock);
+        bool typed = console.terminal && console.terminal->inputIsTerminal;
+        lockWorkingDirectory(console, lock, typed ? LockWait::whileHeld : LockWait::bounded);
         saveConfig(answers);
     }
 

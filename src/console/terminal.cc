@@ -291,6 +291,8 @@ void waitUnbroken(Terminal& terminal, int ms) {
     }
 }
 
+void sleepUnlessSignalled(int ms) { waitForInputOrSignal(-1, ms); }
+
 void waitForAnyKey(Terminal& terminal) {
     for (;;) {
         checkEndSignal();

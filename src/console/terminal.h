@@ -64,6 +64,11 @@ void forgetKeyboardBreak();
 // EndRequest after a signal that ends the run.
 void waitUnbroken(Terminal& terminal, int ms);
 
+// Sleeps up to the given time; a keyboard break, a termination request, a
+// resize or a resume ends the sleep at once, for the caller to look at
+// (checkKeyboardBreak, showSoon). For waits that poll something else.
+void sleepUnlessSignalled(int ms);
+
 // Waits for one key and takes all the bytes it sends (an arrow sends several).
 // A Ctrl+C counts as that key, whether it arrives as a byte or as SIGINT.
 // Raises EndRequest after a signal that ends the run.

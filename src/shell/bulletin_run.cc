@@ -4,7 +4,7 @@
 #include "bulletin/bulletin_paths.h"
 #include "bulletin/plain_bulletin.h"
 #include "config/config.h"
-#include "config/directory_lock.h"
+#include "config/directory_wait.h"
 #include "console/terminal.h"
 #include "files/trusted_files.h"
 #include "scan/match_list.h"
@@ -20,7 +20,7 @@ void runBulletin(Console& console) {
     refuseDirectoryOthersMayWrite();
     // Held to the end: the match lists of this directory are this run's alone.
     DirectoryLock lock;
-    lockWorkingDirectory(lock);
+    lockWorkingDirectory(console, lock, LockWait::bounded);
     Config config = loadConfig();
     checkConfigPaths(config);
     showSearchLevels(console, config);

@@ -201,7 +201,7 @@ TEST(BulletinDirectory, TemporariesOfKilledRunsAreRemovedByTheNextRun) {
 }
 
 // The working directory is on a read-only file system: the first file the
-// run makes there, the names file, cannot be made, and the cause says so.
+// run makes there, the lock file, cannot be made, and the cause says so.
 TEST(BulletinDirectory, AReadOnlyWorkingDirectoryIsNamedAsSuch) {
     ScratchDir scratch;
     SmallDisk disk(scratch.file("board"), 64 * 1024);
@@ -215,7 +215,7 @@ TEST(BulletinDirectory, AReadOnlyWorkingDirectoryIsNamedAsSuch) {
     ASSERT_TRUE(makeReadOnly(disk));
     ProgramRun run;
     startProgram(run, kudomaticIn(disk.path));
-    expectEndAtTheErrorScreen(run, "Cannot create kudomat1.dat in the working directory: Read-only file system");
+    expectEndAtTheErrorScreen(run, "Cannot create kudomat.lck in the working directory: Read-only file system");
     EXPECT_EQ(readFile(disk.path + "/BULLET8.BBS"), oldPlain);
     EXPECT_EQ(readFile(disk.path + "/BULLET8.ANS"), oldAnsi);
 }

@@ -6,6 +6,7 @@
 // to take orders from.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -128,14 +129,17 @@ TEST(SharedBoard, ASecondRunWaitsForTheFirstThenGivesUpWithoutTouchingItsFiles) 
     makeBoard(board);
     ProgramRun first;
     ASSERT_TRUE(startFirstRunHeld(first, board));
-    EXPECT_TRUE(holdsLockOn(first.pid, board.path)) << "the first run locks its directory";
+    EXPECT_TRUE(holdsLockOn(first.pid, board.file("kudomat.lck"))) << "the first run locks its directory";
 
     ProgramRun second;
     startProgram(second, kudomaticIn(board.path));
     ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:", 3 * patientMs)) << screenText(second.screen);
     EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
     expectTerminalGivenBack(second);
-    expectErrorScreen(second, "Another Kudomatic run is using this directory");
+    passwd* me = getpwuid(geteuid());
+    ASSERT_NE(me, nullptr);
+    expectErrorScreen(second, "Another Kudomatic run is using this directory (process " + std::to_string(first.pid) +
+                                  " of " + me->pw_name + ")");
 
     releaseProgram(first);
     EXPECT_EQ(waitForExit(first), 0) << screenText(first.screen);
@@ -173,7 +177,9 @@ TEST(SharedBoard, RunsInDifferentDirectoriesDoNotWaitForEachOther) {
     expectNewBulletins(board);
 }
 
-// Setup replaces kudomat.cfg only while no bulletin run of its directory is on.
+// Setup replaces kudomat.cfg only while no bulletin run of its directory is
+// on. A scripted one waits as a bulletin run does, then gives up (setup at a
+// keyboard waits on: see run_lock_test.cc).
 TEST(SharedBoard, SetupDoesNotReplaceTheFileDuringABulletinRun) {
     SKIP_WITHOUT_TRACING();
     ScratchDir board;
@@ -182,9 +188,9 @@ TEST(SharedBoard, SetupDoesNotReplaceTheFileDuringABulletinRun) {
     ProgramRun first;
     ASSERT_TRUE(startFirstRunHeld(first, board));
     ProgramRun setup;
-    startSetup(setup, board.path);
-    const char* answers[] = {"BBS", "SYSOP", "U.DAT", "B.BBS", "B.ANS", "ONE", "TWO", "20", "0", "0"};
-    for (int n = 1; n <= 10; ++n) answer(setup, n, answers[n - 1]);
+    startSetup(setup, board.path, Input::pipe);
+    sendKeys(setup, "BBS\nSYSOP\nU.DAT\nB.BBS\nB.ANS\nONE\nTWO\n20\n0\n0\n");
+    closeInput(setup);
     ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:", 3 * patientMs)) << screenText(setup.screen);
     EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
     expectErrorScreen(setup, "Another Kudomatic run is using this directory");
@@ -582,6 +588,7 @@ TEST(SharedBoard, ABulletinPathNamingTheUserFileOrTheProgramsOwnFilesIsRefused) 
         {"kudomat.cfg", "The MONO bulletin path kudomat.cfg names kudomat.cfg"},
         {"kudomat1.dat", "The MONO bulletin path kudomat1.dat names kudomat1.dat"},
         {"sub/../kudomat2.dat", "The MONO bulletin path sub/../kudomat2.dat names kudomat2.dat"},
+        {"kudomat.lck", "The MONO bulletin path kudomat.lck names kudomat.lck"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -599,6 +606,13 @@ TEST(SharedBoard, ABulletinPathNamingTheUserFileOrTheProgramsOwnFilesIsRefused) 
         EXPECT_FALSE(fileExists(board.file("kudomat1.dat")));
         EXPECT_FALSE(fileExists(board.file("BULLET8.ANS")));
     }
+    // Nor is the directory's lock file a user file.
+    ScratchDir board;
+    BoardConfig config;
+    config.userFilePath = "kudomat.lck";
+    makeBoard(board, config);
+    expectRefused(kudomaticIn(board.path), "The user file path kudomat.lck names kudomat.lck");
+    EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include "config/directory_wait.h"
+
+#include <time.h>
+
+#include <string>
+
+#include "base/run_failure.h"
+#include "console/terminal.h"
+
+namespace {
+
+constexpr int pollMilliseconds = 100;
+constexpr int waitingRow = 11, waitingColumn = 6;
+
+int64_t nowMillis() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Two lines under the question screen, the answers above them left in view.
+// Each as wide as the screen allows, blanks over what an earlier one said.
+void showWaiting(Console& console, const LockHolder& holder) {
+    const size_t width = size_t(screenColumns - waitingColumn + 1);
+    auto draw = [&](int colour, int row, std::string text) {
+        text.resize(width, ' ');
+        setColor(console, colour, 0);
+        locate(console, row, waitingColumn);
+        printText(console, text);
+    };
+    draw(14, waitingRow, "Another Kudomatic run is using this directory: " + describeHolder(holder) + ".");
+    draw(11, waitingRow + 1, "KUDOMAT.CFG is saved once it has ended. Ctrl+C breaks off.");
+    locate(console, waitingRow + 2, 1);  // where "*Break*" would stand
+}
+
+}  // namespace
+
+void lockWorkingDirectory(Console& console, DirectoryLock& lock, LockWait wait) {
+    const int64_t deadline = nowMillis() + lockWaitSeconds * 1000;
+    bool shown = false;
+    LockHolder shownHolder;
+    for (;;) {
+        LockHolder holder;
+        if (tryLockWorkingDirectory(lock, holder)) return;
+        if (wait == LockWait::bounded && nowMillis() >= deadline)
+            fail("Another Kudomatic run is using this directory (" + describeHolder(holder) +
+                 "); try again once it has ended");
+        if (wait == LockWait::whileHeld && (!shown || (holder.pid != 0 && holder != shownHolder))) {
+            showWaiting(console, holder);
+            showNow(console);
+            shown = true;
+            shownHolder = holder;
+        }
+        showSoon(console);  // a keyboard break noticed, a resized or resumed terminal redrawn
+        sleepUnlessSignalled(pollMilliseconds);
+    }
+}

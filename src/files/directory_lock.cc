@@ -1,0 +1,231 @@
+#include "files/directory_lock.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "base/pending_removals.h"
+#include "base/run_failure.h"
+
+namespace {
+
+const std::string cannotLock = "Cannot lock the working directory";
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+struct stat workingDirectory() {
+    struct stat status;
+    if (::stat(".", &status) != 0) failWithErrno(cannotLock);
+    return status;
+}
+
+// Whether kudomat.lck is still the file that fd holds.
+bool stillNamed(int fd) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::fstatat(AT_FDCWD, lockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(held, named);
+}
+
+// Who may open the file: its owner, the directory's group where that group may
+// write the directory, everybody where everybody may.
+mode_t modeForWritersOf(const struct stat& directory, const struct stat& file) {
+    mode_t mode = 0600;
+    if ((directory.st_mode & S_IWGRP) && file.st_gid == directory.st_gid) mode |= 0060;
+    if (directory.st_mode & S_IWOTH) mode |= 0006;
+    return mode;
+}
+
+// A new kudomat.lck is opened to every user who may write the directory, so
+// that any run may take over one a killed run left, and to no other.
+void shareWithWritersOfDirectory(int fd) {
+    struct stat directory = workingDirectory();
+    // Root hands it to the directory's owner; anyone else gives it the
+    // directory's group where that group may write. Where that is refused it
+    // stays closer, which costs only the taking over.
+    if (geteuid() == 0)
+        (void)!::fchown(fd, directory.st_uid, directory.st_gid);
+    else if (directory.st_mode & S_IWGRP)
+        (void)!::fchown(fd, uid_t(-1), directory.st_gid);
+    struct stat file;
+    if (::fstat(fd, &file) == 0) (void)!::fchmod(fd, modeForWritersOf(directory, file));
+}
+
+// What makes an existing kudomat.lck one that no run could have made, or
+// one that a user who may not write the directory may open; empty when it is sound.
+std::string faultOf(const struct stat& file, const struct stat& directory) {
+    if (!S_ISREG(file.st_mode)) return "is not a regular file";
+    if (file.st_nlink > 1) return "has another name too (a hard link)";
+    if ((file.st_mode & 07777 & ~modeForWritersOf(directory, file)) != 0)
+        return "may be opened by users who may not write this directory";
+    return "";
+}
+
+std::string userName(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry, *found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return entry.pw_name;
+    return std::to_string(uid);
+}
+
+LockHolder holderOfProcess(pid_t pid) {
+    LockHolder holder;
+    if (pid <= 0) return holder;  // in another PID namespace
+    holder.pid = pid;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Uid:", 0) != 0) continue;
+        std::istringstream ids(line.substr(4));
+        unsigned long uid;
+        if (ids >> uid) holder.user = userName(uid_t(uid));
+    }
+    return holder;
+}
+
+LockHolder holderOf(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return {};
+    return holderOfProcess(probe.l_pid);
+}
+
+// For a kudomat.lck this user may not open: its holder as /proc/locks names it
+// ("1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF").
+LockHolder holderInProcLocks(const struct stat& file) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, type, mode, access, pid, device;
+        words >> number >> type >> mode >> access >> pid >> device;
+        if (type == "->") continue;  // a waiter, not a holder
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(device.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+        if (major == ::major(file.st_dev) && minor == ::minor(file.st_dev) && inode == file.st_ino)
+            return holderOfProcess(pid_t(std::atol(pid.c_str())));
+    }
+    return {};
+}
+
+enum : int { nameChanged = -2, heldUnopenable = -3 };
+
+// Opens the kudomat.lck that is there for writing: looked at first, so that
+// nothing but a sound lock file is ever opened, then that same file opened.
+int openExisting(LockHolder& holder) {
+    int look = ::openat(AT_FDCWD, lockFileName, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (look < 0) {
+        if (errno == ENOENT) return nameChanged;
+        failWithErrno(cannotLock + ": cannot look at " + lockFileName);
+    }
+    struct stat file;
+    if (::fstat(look, &file) != 0) {
+        ::close(look);
+        failWithErrno(cannotLock + ": cannot look at " + lockFileName);
+    }
+    if (file.st_nlink == 0) {  // removed by its holder as it ended
+        ::close(look);
+        return nameChanged;
+    }
+    std::string fault = faultOf(file, workingDirectory());
+    if (!fault.empty()) {
+        ::close(look);
+        fail(cannotLock + ": " + lockFileName + " " + fault + "; remove it");
+    }
+    int fd = ::open(("/proc/self/fd/" + std::to_string(look)).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT) {
+        // Without /proc, by its name once more, and only if it is still that file.
+        fd = ::openat(AT_FDCWD, lockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat opened;
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || !sameFile(opened, file))) {
+            ::close(fd);
+            fd = nameChanged;
+        } else if (fd < 0 && errno == ENOENT) {
+            fd = nameChanged;
+        }
+    }
+    int openError = errno;
+    ::close(look);  // before the lock is taken: closing it later would end that lock
+    if (fd == -1 && openError == EACCES) {
+        holder = holderInProcLocks(file);
+        if (holder.pid != 0) return heldUnopenable;
+        fail(cannotLock + ": " + lockFileName + ", left by an earlier run of " + userName(file.st_uid) +
+             ", may not be taken over by this user; remove it");
+    }
+    if (fd == -1) {
+        errno = openError;
+        failWithErrno(cannotLock + ": cannot open " + lockFileName);
+    }
+    return fd;
+}
+
+}  // namespace
+
+DirectoryLock::~DirectoryLock() {
+    if (fd < 0) return;
+    // Removed while still held: a run that waits on this file finds, once it
+    // has the lock, that the name has gone, and makes a file of its own.
+    if (stillNamed(fd)) ::unlinkat(AT_FDCWD, lockFileName, 0);
+    dropPendingRemoval(removalSlot);
+    ::close(fd);
+}
+
+std::string describeHolder(const LockHolder& holder) {
+    if (holder.pid == 0) return "a process not known here";
+    std::string text = "process " + std::to_string(holder.pid);
+    if (!holder.user.empty()) text += " of " + holder.user;
+    return text;
+}
+
+bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
+    holder = {};
+    // Another turn only where the name changed between the look and the lock.
+    for (int turn = 0; turn < 8; ++turn) {
+        int fd = ::openat(AT_FDCWD, lockFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd >= 0) {
+            shareWithWritersOfDirectory(fd);
+        } else if (errno == EEXIST) {
+            fd = openExisting(holder);
+            if (fd == nameChanged) continue;
+            if (fd == heldUnopenable) return false;
+        } else if (errno == EINTR) {
+            continue;
+        } else {
+            failWithErrno(std::string("Cannot create ") + lockFileName + " in the working directory");
+        }
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_SETLK, &whole) != 0) {
+            int lockError = errno;
+            if (lockError == EAGAIN || lockError == EACCES) holder = holderOf(fd);
+            ::close(fd);
+            if (lockError == EAGAIN || lockError == EACCES || lockError == EINTR) return false;
+            errno = lockError;
+            failWithErrno(cannotLock);
+        }
+        // The holder before us removed it as we opened it: its lock is no one's.
+        if (!stillNamed(fd)) {
+            ::close(fd);
+            continue;
+        }
+        lock.fd = fd;
+        lock.removalSlot = addPendingRemoval(AT_FDCWD, lockFileName);
+        return true;
+    }
+    return false;
+}
+
+void checkLockable() {
+    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        failWithErrno(std::string("Cannot create ") + lockFileName + " in the working directory");
+}
