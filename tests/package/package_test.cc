@@ -95,15 +95,18 @@ TEST(Package, HoldsTheShippedFilesUnderUsr) {
     EXPECT_EQ(depends.find("gtest"), std::string::npos) << depends;
 
     const std::string doc = "/usr/share/doc/kudomatic";
+    // dh_compress leaves documents under 4 KiB as they are.
+    const std::string guide = readFile(sourceDir + "/docs/guide.md");
+    const std::string readme = doc + (guide.size() < 4096 ? "/README.md" : "/README.md.gz");
     std::set<std::string> expected = {"/usr/bin/kudomatic", "/usr/share/man/man1/kudomatic.1.gz",
-                                      doc + "/copyright", doc + "/changelog.gz", doc + "/README.md.gz",
+                                      doc + "/copyright", doc + "/changelog.gz", readme,
                                       doc + "/examples/USERS.DAT", doc + "/examples/kudomatic@.service"};
     for (const std::string& example : exampleSources()) expected.insert(doc + "/examples/" + example);
     EXPECT_EQ(filesUnder(root.path), expected);
 
     EXPECT_EQ(readFile(root.path + doc + "/copyright"), readFile(sourceDir + "/debian/copyright"));
     EXPECT_EQ(gunzipped(root.path + "/usr/share/man/man1/kudomatic.1.gz"), readFile(sourceDir + "/man/kudomatic.1"));
-    EXPECT_EQ(gunzipped(root.path + doc + "/README.md.gz"), readFile(sourceDir + "/docs/guide.md"));
+    EXPECT_EQ(readme.ends_with(".gz") ? gunzipped(root.path + readme) : readFile(root.path + readme), guide);
     std::string service = readFile(root.path + doc + "/examples/kudomatic@.service");
     EXPECT_NE(service.find("\nExecStart=/usr/bin/kudomatic\n"), std::string::npos) << service;
     EXPECT_EQ(gunzipped(root.path + doc + "/changelog.gz"), readFile(sourceDir + "/debian/changelog"));
@@ -132,23 +135,34 @@ TEST(Package, ProgramIsBuiltHardened) {
     EXPECT_NE(symbols.output.find("_chk@"), std::string::npos) << "no fortified C library call";
 }
 
-// hardening-check's every line, stack-clash protection and control-flow
-// integrity included (the latter where the architecture has it).
+// hardening-check's every line. Two of its lines can say no more than the
+// build allows: stack-clash probes appear only in functions with frames of a
+// page or more, which the program may not have ("unknown": that the flag
+// was given is checked on the built program, ProgramIsBuiltWith...); and the
+// control-flow marking reaches the program only when the C library's own
+// start files carry it, which Debian 12's do not: then that line is not
+// asked for.
 TEST(Package, HardeningCheckPassesEveryLine) {
     PACKAGE_OR_SKIP(package);
     if (runCommand("command -v hardening-check").status != 0) GTEST_SKIP() << "hardening-check is not installed";
     ScratchDir root;
     unpack(package, root.path);
     ASSERT_FALSE(HasFailure());
-    CommandResult check = runCommand("hardening-check " + shellQuote(root.file("usr/bin/kudomatic")) + " 2>&1");
+    CommandResult startFiles = runCommand("readelf -nW \"$(c++ -print-file-name=Scrt1.o)\"");
+    bool markedStart = startFiles.output.find("IBT, SHSTK") != std::string::npos;
+    CommandResult check = runCommand("hardening-check " + std::string(markedStart ? "" : "--nocfprotection ") +
+                                     shellQuote(root.file("usr/bin/kudomatic")) + " 2>&1");
     EXPECT_EQ(check.status, 0) << check.output;
     std::istringstream lines(check.output);
     std::string line;
     std::getline(lines, line);  // the program's name
     int checks = 0;
-    for (; std::getline(lines, line); ++checks)
-        EXPECT_TRUE(line.ends_with(": yes")) << line;
-    EXPECT_GE(checks, 6) << check.output;
+    for (; std::getline(lines, line); ++checks) {
+        if (line.starts_with(" Stack clash protection: unknown, no -fstack-clash-protection instructions found")) continue;
+        if (!markedStart && line.starts_with(" Control flow integrity:")) continue;
+        EXPECT_TRUE(line.ends_with(": yes") || line.find(": yes ") != std::string::npos) << line;
+    }
+    EXPECT_GE(checks, 7) << check.output;
 }
 
 // The package's own test as Debian runs it (debian/tests), on the unpacked
