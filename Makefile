@@ -134,3 +134,15 @@ fuzz: asan
 	    echo "$$name: $$(sed -n 's/^stat::number_of_executed_units: *//p' $(BUILD)/fuzz-$$name.log) inputs," \
 	        "$$(ls $$corpus | wc -l) in the corpus, no finding"; \
 	done
+
+# Every architecture Debian builds for, as far as this machine can go (not
+# part of make test): cross builds for i386, arm64 and s390x, every file of
+# the tests compiled for each, and the programs run natively (i386) or under
+# qemu-user, their files compared with the native build's. In build/ports.
+PORTS_PACKAGES := g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
+
+.PHONY: ports
+
+ports: with-tests
+	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES) $(PORTS_PACKAGES)
+	JOBS=$(JOBS) scripts/build-ports $(BUILD) $(BUILD)/ports
