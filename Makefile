@@ -5,11 +5,12 @@ JOBS := $(shell nproc)
 # bulletin viewer's terminal emulator). The tests, the pictures and the Debian
 # package need TEST_PACKAGES too, all of them asked for at once, so that a
 # normal user gets one apt-get line for all of make test: systemd for
-# systemd-analyze, mandoc for the manual page's lint, devscripts for
+# systemd-analyze, mandoc for the manual page's lint, build-essential for
+# dpkg-buildpackage (apt only recommends it with dpkg-dev), devscripts for
 # hardening-check, clang with its sanitizer runtime for the sanitizer build.
 PACKAGES := cmake g++ make ninja-build
 DEMO_PACKAGES := pkg-config libvterm-dev
-TEST_PACKAGES := $(DEMO_PACKAGES) libgtest-dev groff-base mandoc dpkg-dev file debhelper lintian \
+TEST_PACKAGES := $(DEMO_PACKAGES) libgtest-dev groff-base mandoc build-essential dpkg-dev file debhelper lintian \
     devscripts systemd clang libclang-rt-dev
 
 .PHONY: all deps test demo clean with-tests
