@@ -1,10 +1,17 @@
 # Thin wrapper around CMake: configure once into build/, then build.
 BUILD := build
 JOBS := $(shell nproc)
-# The program alone needs only PACKAGES; the tests, the demo, the pictures
-# and the Debian package need TEST_PACKAGES too.
+# The program alone needs only PACKAGES; the demo adds DEMO_PACKAGES (the
+# bulletin viewer's terminal emulator). The tests, the pictures and the Debian
+# package need TEST_PACKAGES too, all of them asked for at once, so that a
+# normal user gets one apt-get line for all of make test: systemd for
+# systemd-analyze, mandoc for the manual page's lint, build-essential for
+# dpkg-buildpackage (apt only recommends it with dpkg-dev), devscripts for
+# hardening-check, clang with its sanitizer runtime for the sanitizer build.
 PACKAGES := cmake g++ make ninja-build
-TEST_PACKAGES := pkg-config libgtest-dev libvterm-dev groff-base dpkg-dev file debhelper lintian
+DEMO_PACKAGES := pkg-config libvterm-dev
+TEST_PACKAGES := $(DEMO_PACKAGES) libgtest-dev groff-base mandoc build-essential dpkg-dev file debhelper lintian \
+    devscripts systemd clang libclang-rt-dev
 
 .PHONY: all deps test demo clean with-tests
 
@@ -24,14 +31,25 @@ with-tests:
 	@grep -qs '^BUILD_TESTING:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Both runs, whatever the first gave; then every test that skipped, with its
+# reason, and the status says whether all passed.
 test: with-tests asan
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@status=0; \
+	(cd $(BUILD) && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	(cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	scripts/skipped-tests $(BUILD) $(ASAN_BUILD); \
+	exit $$status
 
 # The sample board in a scratch copy: the bulletin run's final screen, then
 # both bulletins as a caller's terminal shows them.
+# Only the program and the two tools it takes, in build/ as it is configured
+# (a first configure leaves the tests out, as make does).
 DEMO := $(abspath $(BUILD))/demo
-demo: with-tests
+demo:
+	@scripts/need-packages $(PACKAGES) $(DEMO_PACKAGES)
+	@if [ -f $(BUILD)/build.ninja ]; then cmake $(BUILD) >/dev/null; \
+	    else cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF >/dev/null; fi
+	cmake --build $(BUILD) -j $(JOBS) --target kudomatic kudo-users kudo-show-bulletin
 	@rm -rf $(DEMO) && mkdir -p $(DEMO)
 	@cp examples/board/kudomat.cfg $(DEMO)/
 	@$(BUILD)/tools/kudo-users from-text examples/board/users.txt $(DEMO)/USERS.DAT
@@ -50,10 +68,15 @@ clean:
 #   make install PREFIX=$HOME/.local      make install DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
 
-.PHONY: install package docs
+# make uninstall removes what the installs from build/ put in place, and the
+# directories they made, as build/install_record.txt lists them.
+.PHONY: install uninstall package docs
 
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	cmake -DRECORD=$(abspath $(BUILD))/install_record.txt -P cmake/uninstall.cmake
 
 # Built as Debian builds it (debian/rules), from a copy of the source under
 # build/package, where the package lands.
@@ -95,10 +118,9 @@ FUZZ_SECONDS ?= 60
 asan: $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# The sanitizer runtime is the installed clang's own: libclang-rt-N-dev for clang N.
+# The sanitizer runtime is the default clang's own (libclang-rt-dev).
 $(ASAN_BUILD)/build.ninja:
-	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES) clang
-	@scripts/need-packages libclang-rt-$$(clang -dumpversion | cut -d. -f1)-dev
+	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES)
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
 	    -DKUDOMATIC_SANITIZE=ON -DKUDOMATIC_FUZZ=ON
 
@@ -113,3 +135,15 @@ fuzz: asan
 	    echo "$$name: $$(sed -n 's/^stat::number_of_executed_units: *//p' $(BUILD)/fuzz-$$name.log) inputs," \
 	        "$$(ls $$corpus | wc -l) in the corpus, no finding"; \
 	done
+
+# Every architecture Debian builds for, as far as this machine can go (not
+# part of make test): cross builds for i386, arm64 and s390x, every file of
+# the tests compiled for each, and the programs run natively (i386) or under
+# qemu-user, their files compared with the native build's. In build/ports.
+PORTS_PACKAGES := g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
+
+.PHONY: ports
+
+ports: with-tests
+	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES) $(PORTS_PACKAGES)
+	JOBS=$(JOBS) scripts/build-ports $(BUILD) $(BUILD)/ports

@@ -130,16 +130,17 @@ void fromText(const std::string& textPath, const std::string& outputPath) {
     closeOutput(out);
 }
 
-void synthetic(long records, double percent, int16_t level, int16_t otherLevel, const std::string& path) {
-    long matching = std::lround(double(records) * percent / 100.0);
+// 64-bit counts: the running share's products pass 2^31 on a 32-bit system.
+void synthetic(long long records, double percent, int16_t level, int16_t otherLevel, const std::string& path) {
+    long long matching = std::llround(double(records) * percent / 100.0);
     Output out;
     openOutput(out, path);
     char name[32], city[32];
-    for (long i = 0; i < records; ++i) {
+    for (long long i = 0; i < records; ++i) {
         // Record i matches when the share's running total steps up there.
         bool matches = (i + 1) * matching / records > i * matching / records;
-        std::snprintf(name, sizeof name, "USER %07ld", i + 1);
-        std::snprintf(city, sizeof city, "CITY %03ld, STATE", (i * 7919) % 1000);
+        std::snprintf(name, sizeof name, "USER %07lld", i + 1);
+        std::snprintf(city, sizeof city, "CITY %03lld, STATE", (i * 7919) % 1000);
         addRecord(out, name, city, matches ? level : otherLevel);
     }
     closeOutput(out);
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
     if (mode == "from-text" && argc == 4) {
         fromText(argv[2], argv[3]);
     } else if (mode == "synthetic" && argc == 7) {
-        long records = numberArgument(argv[2], 0, long(1) << 30, "record count");
+        long long records = numberArgument(argv[2], 0, 1L << 30, "record count");
         char* end = nullptr;
         double percent = std::strtod(argv[3], &end);
         if (end == argv[3] || *end != '\0' || !(percent >= 0 && percent <= 100))

@@ -57,7 +57,9 @@ std::vector<std::string> pathsOf(pid_t pid, CallKind kind, const __ptrace_syscal
     std::vector<std::string> paths;
     switch (kind) {
         case CallKind::opening:
+#ifdef SYS_open  // not on arm64 or riscv64, which have the *at calls alone
             if (nr == SYS_open) paths.push_back(textAt(pid, args[0]));
+#endif
             if (nr == SYS_openat) paths.push_back(textAt(pid, args[1]));
             break;
         case CallKind::reading:
@@ -69,11 +71,18 @@ std::vector<std::string> pathsOf(pid_t pid, CallKind kind, const __ptrace_syscal
                 paths.push_back(linkOf("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(args[0])));
             break;
         case CallKind::renaming:
+#ifdef SYS_rename
             if (nr == SYS_rename) paths.push_back(textAt(pid, args[0]));
-            if (nr == SYS_renameat || nr == SYS_renameat2) paths.push_back(textAt(pid, args[1]));
+#endif
+#ifdef SYS_renameat
+            if (nr == SYS_renameat) paths.push_back(textAt(pid, args[1]));
+#endif
+            if (nr == SYS_renameat2) paths.push_back(textAt(pid, args[1]));
             break;
         case CallKind::removing:
+#ifdef SYS_unlink
             if (nr == SYS_unlink) paths.push_back(textAt(pid, args[0]));
+#endif
             if (nr == SYS_unlinkat) paths.push_back(textAt(pid, args[1]));
             break;
     }
@@ -374,6 +383,9 @@ bool inKeyboardWait(pid_t pid, bool timeLimited) {
     std::vector<long long> call = blockedCallOf(pid);
     if (call.size() < 4 || call[2] < 1) return false;
     if (call[0] == SYS_ppoll) return (call[3] != 0) == timeLimited;  // the time-out's address, or none
+#ifdef SYS_ppoll_time64  // 32-bit systems with 64-bit times
+    if (call[0] == SYS_ppoll_time64) return (call[3] != 0) == timeLimited;
+#endif
 #ifdef SYS_poll
     if (call[0] == SYS_poll) return (int(call[3]) >= 0) == timeLimited;
 #endif

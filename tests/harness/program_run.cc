@@ -86,6 +86,9 @@ bool sleepsWaitingForInput(pid_t pid) {
 #ifdef SYS_select
     waitsForInput = waitsForInput || number == SYS_select;
 #endif
+#ifdef SYS_ppoll_time64  // 32-bit systems with 64-bit times
+    waitsForInput = waitsForInput || number == SYS_ppoll_time64 || number == SYS_pselect6_time64;
+#endif
     std::string stat = procFile(pid, "stat");
     size_t nameEnd = stat.rfind(')');
     return waitsForInput && nameEnd != std::string::npos && stat.compare(nameEnd, 3, ") S") == 0;

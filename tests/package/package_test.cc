@@ -61,12 +61,13 @@ std::set<std::string> filesUnder(const std::string& root) {
     return files;
 }
 
-// The examples as kept in the repository, by their installed names.
+// The examples as kept in the repository, by their installed names (the
+// service is made from its template, with the program's path).
 std::set<std::string> exampleSources() {
     std::set<std::string> files;
     for (const char* directory : {"/examples/board", "/examples/systemd"})
         for (auto& entry : fs::directory_iterator(sourceDir + directory))
-            if (entry.path().filename() != ".gitattributes")
+            if (entry.path().filename() != ".gitattributes" && entry.path().extension() != ".in")
                 files.insert(entry.path().filename().string());
     return files;
 }
@@ -94,15 +95,20 @@ TEST(Package, HoldsTheShippedFilesUnderUsr) {
     EXPECT_EQ(depends.find("gtest"), std::string::npos) << depends;
 
     const std::string doc = "/usr/share/doc/kudomatic";
+    // dh_compress leaves documents under 4 KiB as they are.
+    const std::string guide = readFile(sourceDir + "/docs/guide.md");
+    const std::string readme = doc + (guide.size() < 4096 ? "/README.md" : "/README.md.gz");
     std::set<std::string> expected = {"/usr/bin/kudomatic", "/usr/share/man/man1/kudomatic.1.gz",
-                                      doc + "/copyright", doc + "/changelog.gz", doc + "/README.md.gz",
-                                      doc + "/examples/USERS.DAT"};
+                                      doc + "/copyright", doc + "/changelog.gz", readme,
+                                      doc + "/examples/USERS.DAT", doc + "/examples/kudomatic@.service"};
     for (const std::string& example : exampleSources()) expected.insert(doc + "/examples/" + example);
     EXPECT_EQ(filesUnder(root.path), expected);
 
     EXPECT_EQ(readFile(root.path + doc + "/copyright"), readFile(sourceDir + "/debian/copyright"));
     EXPECT_EQ(gunzipped(root.path + "/usr/share/man/man1/kudomatic.1.gz"), readFile(sourceDir + "/man/kudomatic.1"));
-    EXPECT_EQ(gunzipped(root.path + doc + "/README.md.gz"), readFile(sourceDir + "/README.md"));
+    EXPECT_EQ(readme.ends_with(".gz") ? gunzipped(root.path + readme) : readFile(root.path + readme), guide);
+    std::string service = readFile(root.path + doc + "/examples/kudomatic@.service");
+    EXPECT_NE(service.find("\nExecStart=/usr/bin/kudomatic\n"), std::string::npos) << service;
     EXPECT_EQ(gunzipped(root.path + doc + "/changelog.gz"), readFile(sourceDir + "/debian/changelog"));
     for (const std::string& example : exampleSources())
         EXPECT_EQ(readFile(root.path + doc + "/examples/" + example), readFile(exampleSource(example))) << example;
@@ -127,6 +133,61 @@ TEST(Package, ProgramIsBuiltHardened) {
     EXPECT_NE(segments.output.find("GNU_RELRO"), std::string::npos) << segments.output;
     EXPECT_NE(symbols.output.find("__stack_chk_fail"), std::string::npos);
     EXPECT_NE(symbols.output.find("_chk@"), std::string::npos) << "no fortified C library call";
+}
+
+// hardening-check's every line. Two of its lines can say no more than the
+// build allows: stack-clash probes appear only in functions with frames of a
+// page or more, which the program may not have ("unknown": that the flag
+// was given is checked on the built program, ProgramIsBuiltWith...); and the
+// control-flow marking reaches the program only when the C library's own
+// start files carry it, which Debian 12's do not: then that line is not
+// asked for.
+TEST(Package, HardeningCheckPassesEveryLine) {
+    PACKAGE_OR_SKIP(package);
+    if (runCommand("command -v hardening-check").status != 0) GTEST_SKIP() << "hardening-check is not installed";
+    ScratchDir root;
+    unpack(package, root.path);
+    ASSERT_FALSE(HasFailure());
+    CommandResult startFiles = runCommand("readelf -nW \"$(c++ -print-file-name=Scrt1.o)\"");
+    bool markedStart = startFiles.output.find("IBT, SHSTK") != std::string::npos;
+    CommandResult check = runCommand("hardening-check " + std::string(markedStart ? "" : "--nocfprotection ") +
+                                     shellQuote(root.file("usr/bin/kudomatic")) + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.output;
+    std::istringstream lines(check.output);
+    std::string line;
+    std::getline(lines, line);  // the program's name
+    int checks = 0;
+    for (; std::getline(lines, line); ++checks) {
+        if (line.starts_with(" Stack clash protection: unknown, no -fstack-clash-protection instructions found")) continue;
+        if (!markedStart && line.starts_with(" Control flow integrity:")) continue;
+        EXPECT_TRUE(line.ends_with(": yes") || line.find(": yes ") != std::string::npos) << line;
+    }
+    EXPECT_GE(checks, 7) << check.output;
+}
+
+// The package's own test as Debian runs it (debian/tests), on the unpacked
+// package instead of an installed one.
+TEST(Package, AutopkgtestPassesOnTheUnpackedPackage) {
+    PACKAGE_OR_SKIP(package);
+    ScratchDir root;
+    unpack(package, root.path);
+    ASSERT_FALSE(HasFailure());
+    CommandResult test = runCommand("KUDOMATIC_ROOT=" + shellQuote(root.path) + " " +
+                                    shellQuote(sourceDir + "/debian/tests/sample-board") + " </dev/null 2>&1");
+    EXPECT_EQ(test.status, 0) << test.output;
+    EXPECT_EQ(test.output, "sample-board: both bulletins as expected\n");
+
+    // It finds a fault: a sample board whose level finds other users.
+    std::string config = root.file("usr/share/doc/kudomatic/examples/kudomat.cfg");
+    std::string bytes = readFile(config);
+    size_t at = bytes.find("\r\n20\r\n");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 6, "\r\n10\r\n");
+    writeFile(config, bytes);
+    test = runCommand("KUDOMATIC_ROOT=" + shellQuote(root.path) + " " +
+                      shellQuote(sourceDir + "/debian/tests/sample-board") + " </dev/null 2>&1");
+    EXPECT_NE(test.status, 0) << test.output;
+    EXPECT_NE(test.output.find("the MONO bulletin differs"), std::string::npos) << test.output;
 }
 
 // Any error or warning fails, and so do the notes that mean a hardening

@@ -1,6 +1,8 @@
 // `cmake --install` (and so `make install`) into a scratch prefix: exactly the
-// program, its manual page, the README, the copyright file and the examples,
-// byte for byte as built, and nothing of the tests or tools.
+// program, its manual page, the user's guide as the README, the copyright
+// file and the examples, byte for byte as built, the service naming the
+// program where it went, and nothing of the tests or tools; `make uninstall`
+// takes exactly that away again.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -28,11 +30,13 @@ std::set<std::string> filesUnder(const std::string& root) {
 }
 
 // The examples as kept in the repository (the sample board, the systemd
-// units), less what only git reads, by their installed names.
+// units), less what only git reads, by their installed names; the service
+// is made from its template at install time.
 std::set<std::string> exampleSources() {
     std::set<std::string> files = filesUnder(sourceDir + "/examples/board");
     files.merge(filesUnder(sourceDir + "/examples/systemd"));
     files.erase(".gitattributes");
+    files.erase("kudomatic@.service.in");
     return files;
 }
 
@@ -41,15 +45,46 @@ std::string exampleSource(const std::string& name) {
     return fileExists(board) ? board : sourceDir + "/examples/systemd/" + name;
 }
 
+// The service as an install puts it, with the program at that path.
+std::string serviceFor(const std::string& program) {
+    std::string unit = readFile(sourceDir + "/examples/systemd/kudomatic@.service.in");
+    const std::string mark = "@KUDOMATIC_PROGRAM@";
+    size_t at = unit.find("ExecStart=" + mark + "\n");
+    EXPECT_NE(at, std::string::npos) << "the template's ExecStart= line";
+    if (at != std::string::npos) unit.replace(at + 10, mark.size(), program);
+    return unit;
+}
+
+// Every path under root, directories with a trailing slash.
+std::set<std::string> treeUnder(const std::string& root) {
+    std::set<std::string> paths;
+    for (auto& entry : fs::recursive_directory_iterator(root))
+        paths.insert(fs::relative(entry.path(), root).string() + (entry.is_directory() ? "/" : ""));
+    return paths;
+}
+
+// Installs into prefix with its own record of what went where, so that tests
+// running at once do not share the build tree's.
+CommandResult install(const std::string& prefix, const std::string& record, const std::string& destdir = "") {
+    return runCommand("KUDOMATIC_INSTALL_RECORD=" + shellQuote(record) +
+                      (destdir.empty() ? "" : " DESTDIR=" + shellQuote(destdir)) + " cmake --install " +
+                      shellQuote(buildDir) + " --prefix " + shellQuote(prefix) + " 2>&1");
+}
+
+CommandResult uninstall(const std::string& record) {
+    return runCommand("cmake -DRECORD=" + shellQuote(record) + " -P " + shellQuote(sourceDir + "/cmake/uninstall.cmake") +
+                      " 2>&1");
+}
+
 TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
-    ScratchDir prefix;
-    CommandResult install =
-        runCommand("cmake --install " + shellQuote(buildDir) + " --prefix " + shellQuote(prefix.path));
-    ASSERT_EQ(install.status, 0) << install.output;
+    ScratchDir prefix, scratch;
+    CommandResult installed = install(prefix.path, scratch.file("record"));
+    ASSERT_EQ(installed.status, 0) << installed.output;
 
     std::set<std::string> expected = {"bin/kudomatic", "share/man/man1/kudomatic.1",
                                       "share/doc/kudomatic/copyright", "share/doc/kudomatic/README.md",
-                                      "share/doc/kudomatic/examples/USERS.DAT"};
+                                      "share/doc/kudomatic/examples/USERS.DAT",
+                                      "share/doc/kudomatic/examples/kudomatic@.service"};
     for (const std::string& example : exampleSources())
         expected.insert("share/doc/kudomatic/examples/" + example);
     EXPECT_EQ(filesUnder(prefix.path), expected);
@@ -60,7 +95,10 @@ TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
     EXPECT_EQ(program.st_mode & 0777, 0755u);
     EXPECT_EQ(readFile(prefix.file("share/man/man1/kudomatic.1")), readFile(sourceDir + "/man/kudomatic.1"));
     EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/copyright")), readFile(sourceDir + "/debian/copyright"));
-    EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/README.md")), readFile(sourceDir + "/README.md"));
+    // A SysOp's guide; building and testing stay in the source's README.
+    EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/README.md")), readFile(sourceDir + "/docs/guide.md"));
+    EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/examples/kudomatic@.service")),
+              serviceFor(prefix.file("bin/kudomatic")));
     for (const std::string& example : exampleSources())
         EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/examples/" + example)), readFile(exampleSource(example)))
             << example;
@@ -71,13 +109,65 @@ TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
 
 TEST(Install, DestdirStagesUnderThePrefix) {
     // Distributors stage with DESTDIR; the prefix then stands inside it.
-    ScratchDir stage;
-    CommandResult install = runCommand("DESTDIR=" + shellQuote(stage.path) + " cmake --install " +
-                                       shellQuote(buildDir) + " --prefix /usr");
-    ASSERT_EQ(install.status, 0) << install.output;
+    // The service names the program where it will be, not where it is staged.
+    ScratchDir stage, scratch;
+    CommandResult installed = install("/usr", scratch.file("record"), stage.path);
+    ASSERT_EQ(installed.status, 0) << installed.output;
     EXPECT_TRUE(fileExists(stage.file("usr/bin/kudomatic")));
     EXPECT_TRUE(fileExists(stage.file("usr/share/man/man1/kudomatic.1")));
     EXPECT_EQ(fileNames(stage.path), std::vector<std::string>{"usr"});
+    EXPECT_EQ(readFile(stage.file("usr/share/doc/kudomatic/examples/kudomatic@.service")),
+              serviceFor("/usr/bin/kudomatic"));
+
+    CommandResult removed = uninstall(scratch.file("record"));
+    ASSERT_EQ(removed.status, 0) << removed.output;
+    EXPECT_EQ(fileNames(stage.path), std::vector<std::string>{}) << "the staged tree is gone again";
+}
+
+// Into a prefix that holds other software already: uninstall leaves exactly
+// what was there before, its directories and files (here bin/ and share/man/
+// existed, share/doc/kudomatic/ and share/man/man1/ did not), and only what
+// the installs put there goes, after a second install over the first too.
+TEST(Install, UninstallTakesAwayExactlyWhatTheInstallsPutThere) {
+    ScratchDir prefix, scratch;
+    for (const char* directory : {"bin", "share/man/man8", "share/doc/other"})
+        fs::create_directories(prefix.file(directory));
+    writeFile(prefix.file("bin/other"), "another program\n");
+    writeFile(prefix.file("share/doc/other/README"), "its notes\n");
+    std::set<std::string> before = treeUnder(prefix.path);
+
+    for (int time = 0; time < 2; ++time) {
+        CommandResult installed = install(prefix.path, scratch.file("record"));
+        ASSERT_EQ(installed.status, 0) << installed.output;
+    }
+    ASSERT_TRUE(fileExists(prefix.file("share/doc/kudomatic/examples/kudomatic@.service")));
+    // Something of the SysOp's beside the examples stays, and so does its directory.
+    writeFile(prefix.file("share/doc/kudomatic/notes"), "mine\n");
+
+    CommandResult removed = uninstall(scratch.file("record"));
+    ASSERT_EQ(removed.status, 0) << removed.output;
+    std::set<std::string> expected = before;
+    expected.insert({"share/doc/kudomatic/", "share/doc/kudomatic/notes"});
+    EXPECT_EQ(treeUnder(prefix.path), expected);
+    EXPECT_FALSE(fileExists(scratch.file("record"))) << "the record goes with what it listed";
+    EXPECT_NE(uninstall(scratch.file("record")).status, 0) << "a second uninstall has nothing to go by";
+}
+
+// The units as installed, with the program they name where the install put
+// it: systemd-analyze finds nothing wrong (it checks that the program is
+// there and may be run, and looks up the manual page).
+TEST(Install, InstalledUnitsVerify) {
+    if (runCommand("command -v systemd-analyze").status != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+    ScratchDir prefix, scratch;
+    CommandResult installed = install(prefix.path, scratch.file("record"));
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    std::string examples = prefix.file("share/doc/kudomatic/examples");
+    CommandResult verify = runCommand("cd " + shellQuote(examples) + " && MANPATH=" +
+                                      shellQuote(prefix.file("share/man")) +
+                                      " systemd-analyze verify ./kudomatic@srv-bbs-kudomatic.timer"
+                                      " ./kudomatic@srv-bbs-kudomatic.service 2>&1");
+    EXPECT_EQ(verify.status, 0) << verify.output;
+    EXPECT_EQ(verify.output, "") << "every line systemd-analyze prints is a fault it found";
 }
 
 }  // namespace

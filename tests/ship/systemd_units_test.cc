@@ -1,6 +1,7 @@
 // The systemd units of the examples: systemd-analyze verifies the timer and
 // the service for one board (the instance names the board's directory), with
-// the program where the units run it from taken to be the one built here.
+// the program where an install would put it taken to be the one built here,
+// and rates the service's sandbox.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +13,7 @@
 namespace {
 
 const std::string units = std::string(KUDOMATIC_SOURCE_DIR) + "/examples/systemd/";
-const std::string installedProgram = "/usr/bin/kudomatic";
+const std::string installedProgram = "@KUDOMATIC_PROGRAM@";  // filled in at install time
 
 std::string withProgramAt(std::string unit, const std::string& program) {
     for (size_t at; (at = unit.find(installedProgram)) != std::string::npos;)
@@ -23,8 +24,8 @@ std::string withProgramAt(std::string unit, const std::string& program) {
 TEST(SystemdUnits, TimerAndServiceVerifyForABoard) {
     if (runCommand("command -v systemd-analyze").status != 0) GTEST_SKIP() << "systemd-analyze is not installed";
     ScratchDir scratch;
-    std::string service = readFile(units + "kudomatic@.service");
-    EXPECT_NE(service.find("\nExecStart=" + installedProgram + "\n"), std::string::npos) << "where the package puts it";
+    std::string service = readFile(units + "kudomatic@.service.in");
+    EXPECT_NE(service.find("\nExecStart=" + installedProgram + "\n"), std::string::npos) << "where an install puts it";
     writeFile(scratch.file("kudomatic@.service"), withProgramAt(service, KUDOMATIC_BINARY));
     writeFile(scratch.file("kudomatic@.timer"), readFile(units + "kudomatic@.timer"));
     // Documentation=man:kudomatic(1) is looked up too: the page from the source.
@@ -48,7 +49,7 @@ TEST(SystemdUnits, TimerAndServiceVerifyForABoard) {
 TEST(SystemdUnits, VerifyFindsAFaultyService) {
     if (runCommand("command -v systemd-analyze").status != 0) GTEST_SKIP() << "systemd-analyze is not installed";
     ScratchDir scratch;
-    std::string service = withProgramAt(readFile(units + "kudomatic@.service"), KUDOMATIC_BINARY);
+    std::string service = withProgramAt(readFile(units + "kudomatic@.service.in"), KUDOMATIC_BINARY);
     size_t at = service.find("WorkingDirectory=%f");
     ASSERT_NE(at, std::string::npos);
     service.replace(at, 19, "WorkingDirectory=%I");
@@ -57,6 +58,30 @@ TEST(SystemdUnits, VerifyFindsAFaultyService) {
                                       " && systemd-analyze verify --man=no ./kudomatic@srv-bbs-kudomatic.service 2>&1");
     EXPECT_NE(verify.status, 0) << verify.output;
     EXPECT_NE(verify.output.find("WorkingDirectory"), std::string::npos) << verify.output;
+}
+
+// The service may read the user file and write in the board's directory and
+// nothing else: systemd-analyze's exposure of the sandbox (0 the least, 10
+// the most) stays at 2.0 or lower.
+TEST(SystemdUnits, ServiceIsSandboxed) {
+    if (runCommand("command -v systemd-analyze").status != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+    ScratchDir scratch;
+    writeFile(scratch.file("kudomatic@.service"), withProgramAt(readFile(units + "kudomatic@.service.in"), KUDOMATIC_BINARY));
+    CommandResult rating = runCommand("cd " + shellQuote(scratch.path) +
+                                      " && systemd-analyze security --offline=true --no-pager"
+                                      " ./kudomatic@srv-bbs-kudomatic.service 2>&1");
+    ASSERT_EQ(rating.status, 0) << rating.output;
+    const std::string overall = "Overall exposure level for kudomatic@srv-bbs-kudomatic.service: ";
+    size_t at = rating.output.find(overall);
+    ASSERT_NE(at, std::string::npos) << rating.output;
+    double exposure = std::stod(rating.output.substr(at + overall.size()));
+    EXPECT_LE(exposure, 2.0) << rating.output;
+    // What the run needs stays allowed: its directory writable, fchown(2) for a bulletin's group.
+    std::string service = readFile(units + "kudomatic@.service.in");
+    EXPECT_NE(service.find("\nReadWritePaths=%f\n"), std::string::npos);
+    EXPECT_NE(service.find("\nProtectSystem=strict\n"), std::string::npos);
+    EXPECT_EQ(service.find("@chown"), std::string::npos);
+    EXPECT_EQ(service.find("~@privileged"), std::string::npos) << "it holds chown";
 }
 
 }  // namespace
