@@ -154,7 +154,9 @@ std::string linesOf(const std::vector<std::string>& lines) {
 void expectErrorScreen(ProgramRun& run, const std::string& cause) {
     int column = cause.size() <= 63 ? 18 : 1;
     ASSERT_TRUE(waitForText(run, 15, column, cause.substr(0, 81 - column))) << screenText(run.screen);
-    if (cause.size() > 80) EXPECT_TRUE(hasText(run.screen, 16, 1, cause.substr(80))) << screenText(run.screen);
+    if (cause.size() > 80) {
+        EXPECT_TRUE(hasText(run.screen, 16, 1, cause.substr(80))) << screenText(run.screen);
+    }
     EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."));
     EXPECT_EQ(pcColorOf(foregroundOf(run.screen, 15, column)), 7);
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
