@@ -16,12 +16,11 @@
 
 #include "base/pending_removals.h"
 #include "base/run_failure.h"
+#include "files/system_file.h"
 
 namespace {
 
 const std::string cannotLock = "Cannot lock the working directory";
-
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 struct stat workingDirectory() {
     struct stat status;
@@ -141,8 +140,8 @@ int openExisting(LockHolder& holder) {
         ::close(look);
         fail(cannotLock + ": " + lockFileName + " " + fault + "; remove it");
     }
-    int fd = ::open(("/proc/self/fd/" + std::to_string(look)).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0 && errno == ENOENT) {
+    int fd = tryReopen(look, O_RDWR);
+    if (fd < 0 && errno == ENOSYS) {
         // Without /proc, by its name once more, and only if it is still that file.
         fd = ::openat(AT_FDCWD, lockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         struct stat opened;

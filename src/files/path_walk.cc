@@ -127,7 +127,7 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
             links.emplace_back(next, status.st_uid);
             // A relative link leads on from the directory that holds it.
             if (!text.empty() && text[0] == '/') {
-                walked = "/";
+                walked.assign(1, '/');  // as "/", which GCC 12 warns of here wrongly (-Wrestrict)
                 int root = tryOpenPath("/", O_PATH | O_DIRECTORY);
                 if (root < 0) failWithErrno(cause);
                 replaceFd(walk.directoryFd, root);

@@ -53,8 +53,6 @@ std::string besideTarget(const WalkedPath& place, const std::string& name) {
     return slash == std::string::npos ? name : place.leadsTo.substr(0, slash + 1) + name;
 }
 
-std::string procPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 void syncDirectory(int directoryFd) {
     int fd = tryOpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;  // the file is in place; only its durability is less certain
@@ -65,7 +63,7 @@ void syncDirectory(int directoryFd) {
 // The extended attributes of the walked file (ACLs among them), copied onto
 // the open file. False when one cannot be read or given.
 bool copyAttributes(int heldFd, int fd) {
-    const std::string path = procPathOf(heldFd);  // the file held, not a name
+    const std::string path = heldFilePath(heldFd);  // the file held, not a name
     ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
     if (size < 0) return errno == ENOTSUP;
     std::vector<char> names(size_t(size) + 1);
@@ -101,7 +99,7 @@ void checkWritable(const WalkedPath& place, const std::string& cause) {
     if (!S_ISREG(place.status.st_mode)) fail(cause + ": it is not a regular file");
     // Root may write where the bits say no; the bits still say what the owner wants.
     if (!hasWriteBits(place.status)) fail(cause + ": the file is read-only");
-    if (::access(procPathOf(place.fileFd).c_str(), W_OK) != 0) failWithErrno(cause);
+    if (::access(heldFilePath(place.fileFd).c_str(), W_OK) != 0) failWithErrno(cause);
 }
 
 // A temporary being written: removed, and its name dropped from the files to

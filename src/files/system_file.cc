@@ -20,9 +20,10 @@ int tryOpenAt(int directoryFd, const std::string& name, int flags) {
     return fd;
 }
 
+std::string heldFilePath(int heldFd) { return "/proc/self/fd/" + std::to_string(heldFd); }
+
 int tryReopen(int heldFd, int flags) {
-    std::string path = "/proc/self/fd/" + std::to_string(heldFd);
-    int fd = tryOpenPath(path, flags);
+    int fd = tryOpenPath(heldFilePath(heldFd), flags);
     // Without /proc there is no way to open the file held; say so rather
     // than that a file of the SysOp's is missing.
     if (fd < 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) errno = ENOSYS;

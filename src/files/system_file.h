@@ -18,6 +18,10 @@ int tryOpenPath(const std::string& path, int flags);
 // openat(2) the same way, relative to an open directory.
 int tryOpenAt(int directoryFd, const std::string& name, int flags);
 
+// The name under /proc/self/fd of the file a descriptor holds: for the calls
+// that take only a path, without looking its own name up again.
+std::string heldFilePath(int heldFd);
+
 // Opens anew, with `flags`, the very file that an O_PATH descriptor holds,
 // through /proc/self/fd: no name is looked up again, so nothing swapped in
 // meanwhile can be opened instead. -1 with errno set where it fails.
