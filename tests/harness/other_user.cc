@@ -23,9 +23,14 @@ bool lookUp(const std::string& name, SystemUser& user) {
 bool systemUser(const std::string& name, SystemUser& user) {
     if (lookUp(name, user)) return true;
     if (geteuid() != 0 || ::access("/usr/sbin/useradd", X_OK) != 0) return false;
-    // Two tests may make it at once: the one that loses finds it made.
-    runCommand("/usr/sbin/useradd --no-create-home --shell /usr/sbin/nologin " + shellQuote(name));
-    return lookUp(name, user);
+    // Two tests may make it at once: the one that loses finds it made, or
+    // finds the user list locked by the other for a moment and tries again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        runCommand("/usr/sbin/useradd --no-create-home --shell /usr/sbin/nologin " + shellQuote(name));
+        if (lookUp(name, user)) return true;
+        ::usleep(100'000);
+    }
+    return false;
 }
 
 RunOptions runAs(RunOptions options, const SystemUser& user) {
