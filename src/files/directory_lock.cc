@@ -142,15 +142,9 @@ int openExisting(LockHolder& holder) {
     }
     int fd = tryReopen(look, O_RDWR);
     if (fd < 0 && errno == ENOSYS) {
-        // Without /proc, by its name once more, and only if it is still that file.
-        fd = ::openat(AT_FDCWD, lockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        struct stat opened;
-        if (fd >= 0 && (::fstat(fd, &opened) != 0 || !sameFile(opened, file))) {
-            ::close(fd);
-            fd = nameChanged;
-        } else if (fd < 0 && errno == ENOENT) {
-            fd = nameChanged;
-        }
+        // As for every file the run opens: never by its name once more.
+        ::close(look);
+        fail(cannotLock + ": /proc is not mounted, and without it no file is opened safely");
     }
     int openError = errno;
     ::close(look);  // before the lock is taken: closing it later would end that lock
