@@ -42,7 +42,8 @@ OwnersRights becomeDirectoryOwner() {
     gid_t realGroup, effectiveGroup, savedGroup;
     if (::getresuid(&real, &effective, &saved) != 0 || !allAre(real, effective, saved, uid))
         fail(cause + ": the user did not change");
-    if (::getresgid(&realGroup, &effectiveGroup, &savedGroup) != 0 || !allAre(realGroup, effectiveGroup, savedGroup, gid))
+    if (::getresgid(&realGroup, &effectiveGroup, &savedGroup) != 0 ||
+        !allAre(realGroup, effectiveGroup, savedGroup, gid))
         fail(cause + ": the group did not change");
     if (!entry.found && ::getgroups(0, nullptr) != 0) fail(cause + ": other groups stayed");
     // Root's rights are gone only where they cannot be had back.

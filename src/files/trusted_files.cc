@@ -60,15 +60,17 @@ void refuseUntrustedOrders(const WalkedPath& file) {
     const Trusted trusted = trustedUsers();
     for (const auto& [link, owner] : file.links) {
         if (isTrusted(trusted, owner)) continue;
-        const std::string how = link == file.given ? file.given + " is a link of " : file.given + " leads through the link " + link + " of ";
-        fail(how + userNameOf(owner) + ", not of " + namesOf(trusted) + "; Kudomatic takes no orders through it");
+        const std::string how =
+            link == file.given ? " is a link of " : " leads through the link " + link + " of ";
+        fail(file.given + how + userNameOf(owner) + ", not of " + namesOf(trusted) +
+             "; Kudomatic takes no orders through it");
     }
     // Anything but a regular file fails when it is opened, with its own cause.
     if (!exists(file) || !S_ISREG(file.status.st_mode)) return;
     uid_t owner = file.status.st_uid;
     if (!isTrusted(trusted, owner))
-        fail(file.given + " belongs to " + userNameOf(owner) + ", not to " + namesOf(trusted) + "; Kudomatic needs chown " +
-             userNameOf(trusted.directoryOwner) + " " + file.given);
+        fail(file.given + " belongs to " + userNameOf(owner) + ", not to " + namesOf(trusted) +
+             "; Kudomatic needs chown " + userNameOf(trusted.directoryOwner) + " " + file.given);
     // The group bits of a file with an ACL are its mask: they cover every named user and group.
     if (file.status.st_mode & (S_IWGRP | S_IWOTH))
         fail("Users other than its owner may write " + file.given + "; Kudomatic needs chmod go-w " + file.given);

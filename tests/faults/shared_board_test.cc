@@ -314,7 +314,8 @@ TEST(SharedBoard, ReplacedBulletinsKeepOwnerGroupModeAndAttributes) {
     }
 }
 
-// The board's directory and its kudomat.cfg belong to the board's user.
+// The board's directory and its kudomat.cfg belong to the board's user, as
+// whom root's setup then runs: the file keeps its owner and mode.
 TEST(SharedBoard, SetupAsRootKeepsTheOwnerAndModeOfKudomatCfg) {
     SKIP_UNLESS_ROOT();
     ScratchDir board;
