@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
-void fail(std::string cause) { throw RunFailure{std::move(cause)}; }
+void fail(std::string cause) { throw RunFailure{std::move(cause), 0}; }
 
 void failWithErrno(std::string cause) {
     int error = errno;
     cause += ": ";
     cause += std::strerror(error);
-    throw RunFailure{std::move(cause)};
+    throw RunFailure{std::move(cause), error};
 }

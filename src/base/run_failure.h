@@ -10,6 +10,7 @@
 // the entry point shows the error screen with `cause`.
 struct RunFailure {
     std::string cause;  // what failed, on which file, and the system's reason
+    int error = 0;      // that reason (errno), where the system gave one
 };
 
 // Raises RunFailure with the given cause.

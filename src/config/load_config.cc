@@ -59,7 +59,7 @@ Config loadConfig() {
     Config config;
     FieldLineReader file;
     const std::string cause = std::string("Cannot open ") + configFileName + " for reading";
-    // Looked at before it is opened, and obeyed by root only from a trusted owner.
+    // Looked at before it is opened, and obeyed only from those the run answers to.
     WalkedPath walk = walkPath(configFileName, cause);
     refuseUntrustedOrders(walk);
     readFrom(file, openWalkedFile(walk, O_RDONLY, cause), configFileName);

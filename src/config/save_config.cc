@@ -1,5 +1,7 @@
 #include "config/save_config.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "files/path_walk.h"
@@ -7,6 +9,17 @@
 #include "files/trusted_files.h"
 #include "text/field_line_writer.h"
 #include "text/text_file_writer.h"
+
+namespace {
+
+// The umask, with group and others write taken away for as long as it lives.
+struct NewFilesOwnersOnly {
+    mode_t before = ::umask(0);
+    NewFilesOwnersOnly() { ::umask(before | S_IWGRP | S_IWOTH); }
+    ~NewFilesOwnersOnly() { ::umask(before); }
+};
+
+}  // namespace
 
 void saveConfigTo(const std::string& path, const SetupAnswers& answers) {
     std::string content;
@@ -20,10 +33,12 @@ void saveConfigTo(const std::string& path, const SetupAnswers& answers) {
     appendLine(content, integerField(answers.level1));
     appendLine(content, integerField(answers.level2));
     appendLine(content, integerField(answers.level3));
-    // Root keeps the owner of the file it replaces, so not one planted
-    // meanwhile by a user it must not take orders from.
+    // Checked again in the walk it is saved through: a file or a link that a
+    // user the run does not answer to planted meanwhile is never written through.
     WalkedPath place = walkPath(path, "Cannot replace " + path);
     refuseUntrustedOrders(place);
+    // A new file that others may write would not be obeyed, whatever the umask.
+    NewFilesOwnersOnly ownersOnly;
     replaceWalkedFile(place, content);
 }
 

@@ -6,5 +6,6 @@
 
 // saveConfig to another path than kudomat.cfg in the current directory. The
 // old file stays as it was until the new one is complete, then the new one
-// takes its name, with the old one's owner, mode and attributes.
+// takes its name, with the old one's owner, mode and attributes; a new one is
+// made without write for group and others, whom no run would obey.
 void saveConfigTo(const std::string& path, const SetupAnswers& answers);

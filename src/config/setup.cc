@@ -101,8 +101,8 @@ int16_t askNumber(Console& console, int n) {
 
 void runSetup(Console& console) {
     refuseDirectoryOthersMayWrite();
-    // A kudomat.cfg that could not be replaced, or that root would not take
-    // orders from, would waste every answer.
+    // A kudomat.cfg that could not be replaced, or that a run would not take
+    // orders from, would waste every answer (and is looked at again at the save).
     refuseUntrustedOrders(walkPath(configFileName, std::string("Cannot replace ") + configFileName));
     checkReplaceable(configFileName);
     // Nor could one saved without the directory's lock.

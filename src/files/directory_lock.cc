@@ -1,7 +1,6 @@
 #include "files/directory_lock.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -12,11 +11,11 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 #include "base/pending_removals.h"
 #include "base/run_failure.h"
 #include "files/system_file.h"
+#include "files/user_names.h"
 
 namespace {
 
@@ -48,13 +47,10 @@ mode_t modeForWritersOf(const struct stat& directory, const struct stat& file) {
 // that any run may take over one a killed run left, and to no other.
 void shareWithWritersOfDirectory(int fd) {
     struct stat directory = workingDirectory();
-    // Root hands it to the directory's owner; anyone else gives it the
-    // directory's group where that group may write. Where that is refused it
-    // stays closer, which costs only the taking over.
-    if (geteuid() == 0)
-        (void)!::fchown(fd, directory.st_uid, directory.st_gid);
-    else if (directory.st_mode & S_IWGRP)
-        (void)!::fchown(fd, uid_t(-1), directory.st_gid);
+    // It gets the directory's group where that group may write. Where that
+    // is refused it stays closer, which costs only the taking over. (Root
+    // runs only in root's own directories, so the file is the owner's.)
+    if (directory.st_mode & S_IWGRP) (void)!::fchown(fd, uid_t(-1), directory.st_gid);
     struct stat file;
     if (::fstat(fd, &file) == 0) (void)!::fchmod(fd, modeForWritersOf(directory, file));
 }
@@ -69,13 +65,6 @@ std::string faultOf(const struct stat& file, const struct stat& directory) {
     return "";
 }
 
-std::string userName(uid_t uid) {
-    std::vector<char> buffer(16384);
-    passwd entry, *found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return entry.pw_name;
-    return std::to_string(uid);
-}
-
 LockHolder holderOfProcess(pid_t pid) {
     LockHolder holder;
     if (pid <= 0) return holder;  // in another PID namespace
@@ -85,7 +74,7 @@ LockHolder holderOfProcess(pid_t pid) {
         if (line.rfind("Uid:", 0) != 0) continue;
         std::istringstream ids(line.substr(4));
         unsigned long uid;
-        if (ids >> uid) holder.user = userName(uid_t(uid));
+        if (ids >> uid) holder.user = userNameOf(uid_t(uid));
     }
     return holder;
 }
@@ -151,7 +140,7 @@ int openExisting(LockHolder& holder) {
     if (fd == -1 && openError == EACCES) {
         holder = holderInProcLocks(file);
         if (holder.pid != 0) return heldUnopenable;
-        fail(cannotLock + ": " + lockFileName + ", left by an earlier run of " + userName(file.st_uid) +
+        fail(cannotLock + ": " + lockFileName + ", left by an earlier run of " + userNameOf(file.st_uid) +
              ", may not be taken over by this user; remove it");
     }
     if (fd == -1) {

@@ -53,7 +53,8 @@ WalkedPath::WalkedPath(WalkedPath&& other) noexcept
       name(std::move(other.name)),
       fileFd(std::exchange(other.fileFd, -1)),
       status(other.status),
-      error(other.error) {}
+      error(other.error),
+      links(std::move(other.links)) {}
 
 WalkedPath& WalkedPath::operator=(WalkedPath&& other) noexcept {
     if (this != &other) {
@@ -64,6 +65,7 @@ WalkedPath& WalkedPath::operator=(WalkedPath&& other) noexcept {
         name = std::move(other.name);
         status = other.status;
         error = other.error;
+        links = std::move(other.links);
     }
     return *this;
 }
@@ -94,7 +96,7 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
     int directory = tryOpenPath(absolute ? "/" : ".", O_PATH | O_DIRECTORY);
     if (directory < 0) failWithErrno(cause);
     walk.directoryFd = directory;
-    std::vector<std::pair<std::string, uid_t>> links;  // each link followed, and its owner
+    auto& links = walk.links;
     if (ahead.empty()) ahead.push_back(".");            // the directory itself
     while (!ahead.empty()) {
         std::string part = std::move(ahead.back());

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct WalkedPath {
@@ -23,6 +24,7 @@ struct WalkedPath {
     int fileFd = -1;        // the file itself (O_PATH); -1 where it does not exist
     struct stat status {};  // of the file, where it exists
     int error = 0;          // why a directory on the way could not be walked (errno), or 0
+    std::vector<std::pair<std::string, uid_t>> links;  // each link followed on the way, and its owner
 
     WalkedPath() = default;
     WalkedPath(WalkedPath&& other) noexcept;

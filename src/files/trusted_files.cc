@@ -4,34 +4,74 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "base/run_failure.h"
+#include "files/user_names.h"
 
 namespace {
 
-std::string userNamed(uid_t uid) { return uid == 0 ? "root" : std::to_string(uid); }
+// Those a run answers to: its own user, the working directory's owner, root.
+struct Trusted {
+    std::vector<uid_t> users;
+    uid_t directoryOwner = 0;
+};
+
+Trusted trustedUsers() {
+    struct stat directory;
+    if (::stat(".", &directory) != 0) failWithErrno("Cannot look at the working directory");
+    Trusted trusted;
+    trusted.directoryOwner = directory.st_uid;
+    for (uid_t uid : {::geteuid(), directory.st_uid, uid_t(0)}) {
+        bool known = false;
+        for (uid_t user : trusted.users) known = known || user == uid;
+        if (!known) trusted.users.push_back(uid);
+    }
+    return trusted;
+}
+
+bool isTrusted(const Trusted& trusted, uid_t uid) {
+    for (uid_t user : trusted.users)
+        if (user == uid) return true;
+    return false;
+}
+
+// "kudotest or root", "alice, kudotest or root".
+std::string namesOf(const Trusted& trusted) {
+    std::string names;
+    for (size_t i = 0; i < trusted.users.size(); ++i) {
+        if (i > 0) names += i + 1 == trusted.users.size() ? " or " : ", ";
+        names += userNameOf(trusted.users[i]);
+    }
+    return names;
+}
 
 }  // namespace
 
 void refuseDirectoryOthersMayWrite() {
     if (::geteuid() != 0) return;
     struct stat status;
-    if (::stat(".", &status) == 0 && (status.st_mode & S_IWOTH) && !(status.st_mode & S_ISVTX))
-        fail("Others may write this directory; as root Kudomatic needs chmod o-w or +t on it");
+    if (::stat(".", &status) == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
+        fail("Users other than root may write this directory; as root Kudomatic needs chmod go-w or +t on it");
 }
 
 void refuseUntrustedOrders(const WalkedPath& file) {
-    if (::geteuid() != 0 || !exists(file)) return;
-    // Anything but a regular file fails when it is read, with its own cause.
-    if (!S_ISREG(file.status.st_mode)) return;
-    if (file.status.st_mode & S_IWOTH)
-        fail("Others may write " + file.given + "; as root Kudomatic needs chmod o-w " + file.given);
-    struct stat directory;
-    if (file.directoryFd < 0 || ::fstat(file.directoryFd, &directory) != 0)
-        failWithErrno("Cannot check the directory of " + file.given);
+    if (!exists(file) && file.links.empty()) return;
+    const Trusted trusted = trustedUsers();
+    for (const auto& [link, owner] : file.links) {
+        if (isTrusted(trusted, owner)) continue;
+        const std::string how =
+            link == file.given ? " is a link of " : " leads through the link " + link + " of ";
+        fail(file.given + how + userNameOf(owner) + ", not of " + namesOf(trusted) +
+             "; Kudomatic takes no orders through it");
+    }
+    // Anything but a regular file fails when it is opened, with its own cause.
+    if (!exists(file) || !S_ISREG(file.status.st_mode)) return;
     uid_t owner = file.status.st_uid;
-    if (owner == 0 || owner == directory.st_uid) return;
-    // Root, or the owner of the directory, who could replace it anyway.
-    fail(file.given + " belongs to user " + userNamed(owner) + "; as root Kudomatic needs chown " +
-         userNamed(directory.st_uid) + " " + file.given);
+    if (!isTrusted(trusted, owner))
+        fail(file.given + " belongs to " + userNameOf(owner) + ", not to " + namesOf(trusted) +
+             "; Kudomatic needs chown " + userNameOf(trusted.directoryOwner) + " " + file.given);
+    // The group bits of a file with an ACL are its mask: they cover every named user and group.
+    if (file.status.st_mode & (S_IWGRP | S_IWOTH))
+        fail("Users other than its owner may write " + file.given + "; Kudomatic needs chmod go-w " + file.given);
 }

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -12,6 +13,7 @@
 #include "config/setup.h"
 #include "console/signals.h"
 #include "console/terminal.h"
+#include "files/become_directory_owner.h"
 #include "shell/bulletin_run.h"
 #include "shell/error_screen.h"
 #include "shell/run_mode.h"
@@ -73,14 +75,19 @@ RunEnd endWithBreak(Console& console) {
 }
 
 RunEnd runProgram(Console& console, int argc, const char* const* argv) {
+    OwnersRights rights;
     try {
         clearScreen(console);
+        // Before the lock is taken or kudomat.cfg read, in either run mode.
+        rights = becomeDirectoryOwner();
         if (chooseRunMode(commandTailOf(argc, argv)) == RunMode::Setup)
             runSetup(console);
         else
             runBulletin(console);
         return {};
     } catch (RunFailure& failure) {
+        // A refusal says whose rights were refused.
+        if (rights.taken && (failure.error == EACCES || failure.error == EPERM)) failure.cause += rightsNote(rights);
         return endAtErrorScreen(console, std::move(failure.cause));
     } catch (const std::bad_alloc&) {
         return endAtErrorScreen(console, "Out of memory");

@@ -140,8 +140,9 @@ TEST(PathSwaps, ASwapLoopNeverRedirectsAWrite) {
     std::cout << "(" << written << " runs wrote the bulletin, " << refused << " met the link and refused it)\n";
 }
 
-// A data directory that a SysOps' group may write: another member puts a
-// link towards a root-only file of user records in the user file's place.
+// A data directory of root's that a SysOps' group may write (sticky, as
+// root needs it): another member puts a link towards a root-only file of
+// user records in the user file's place.
 TEST(PathSwaps, AUserFileLinkPlantedByAnotherUserIsRefused) {
     SKIP_UNLESS_ROOT();
     ScratchDir board, secret;
@@ -150,7 +151,7 @@ TEST(PathSwaps, AUserFileLinkPlantedByAnotherUserIsRefused) {
     ASSERT_EQ(::chmod(secret.file("USERS.DAT").c_str(), 0600), 0);
     writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
     ASSERT_EQ(::chown(board.path.c_str(), 0, attacker), 0);
-    ASSERT_EQ(::chmod(board.path.c_str(), 0775), 0);
+    ASSERT_EQ(::chmod(board.path.c_str(), 01775), 0);
     ASSERT_TRUE(asAttacker([&] { return ::symlink(secret.file("USERS.DAT").c_str(), board.file("USERS.DAT").c_str()) == 0; }));
     ProgramRun run;
     startProgram(run, kudomaticIn(board.path));

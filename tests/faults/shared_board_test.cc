@@ -2,8 +2,8 @@
 // other board software, run nightly as root while the SysOp may start a run
 // by hand. Overlapping runs, match lists swapped during the scan, bulletins
 // and kudomat.cfg that belong to the board's user, symbolic links to the
-// display directory and links planted by others, and the files root refuses
-// to take orders from.
+// display directory and links planted by others, and the files no run takes
+// orders from.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -314,7 +314,8 @@ TEST(SharedBoard, ReplacedBulletinsKeepOwnerGroupModeAndAttributes) {
     }
 }
 
-// The board's directory and its kudomat.cfg belong to the board's user.
+// The board's directory and its kudomat.cfg belong to the board's user, as
+// whom root's setup then runs: the file keeps its owner and mode.
 TEST(SharedBoard, SetupAsRootKeepsTheOwnerAndModeOfKudomatCfg) {
     SKIP_UNLESS_ROOT();
     ScratchDir board;
@@ -360,23 +361,39 @@ TEST(SharedBoard, ABulletinWhoseOwnerCannotBeGivenBackIsWrittenInPlace) {
     expectOnlyTheBoardsFiles(board);
 }
 
-// Setup as a SysOp of the board's group, who owns neither kudomat.cfg nor
-// its sticky directory: saved in place where the file may be written,
-// refused before the first question where it may not.
+// Setup as a SysOp of the board's group in a sticky directory of root's:
+// a kudomat.cfg of a third user, or one that its group may write, is not
+// one a run would obey, so setup refuses it before the first question; one
+// of root's that the SysOp may not write is refused with the system's
+// reason; the SysOp's own, of a group they are not in, is saved in place,
+// keeping that group.
 TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_SETPRIV();
-    for (mode_t mode : {mode_t(0664), mode_t(0644)}) {
-        SCOPED_TRACE(std::to_string(mode));
+    struct Case {
+        Owner file;
+        const char* cause;  // empty: saved
+    } cases[] = {
+        {{otherUser, boardUser, 0664}, "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown root kudomat.cfg"},
+        {{otherUser, boardUser, 0644}, "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown root kudomat.cfg"},
+        {{boardUser, otherUser, 0664}, "Users other than its owner may write kudomat.cfg; Kudomatic needs chmod go-w kudomat.cfg"},
+        {{0, boardUser, 0644}, "Cannot replace kudomat.cfg: Permission denied"},
+        {{boardUser, otherUser, 0640}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.file.uid) + ":" + std::to_string(c.file.gid) + " " + std::to_string(c.file.mode));
         ScratchDir board;
         makeBoard(board);
         const std::string old = readFile(board.file("kudomat.cfg"));
         ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
-        give(board.file("kudomat.cfg"), {otherUser, boardUser, mode});
+        give(board.file("kudomat.cfg"), c.file);
+        struct stat before {};
+        ASSERT_EQ(::stat(board.file("kudomat.cfg").c_str(), &before), 0);
         RunOptions options = asUser(kudomaticIn(board.path, {"setup"}), boardUser, boardUser);
-        if (mode == 0644) {
-            expectRefused(options, "Cannot replace kudomat.cfg: Permission denied");
+        if (*c.cause) {
+            expectRefusedWith(options, c.cause);
             EXPECT_EQ(readFile(board.file("kudomat.cfg")), old);
+            expectOwner(board.file("kudomat.cfg"), c.file);
             continue;
         }
         ProgramRun setup;
@@ -385,7 +402,10 @@ TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
         for (int n = 1; n <= 10; ++n) answer(setup, n, answers[n - 1]);
         EXPECT_EQ(waitForExit(setup), 0) << screenText(setup.screen);
         EXPECT_EQ(readFile(board.file("kudomat.cfg")).substr(0, 7), "\"BBS\"\r\n");
-        expectOwner(board.file("kudomat.cfg"), {otherUser, boardUser, 0664});
+        struct stat after {};
+        ASSERT_EQ(::stat(board.file("kudomat.cfg").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+        expectOwner(board.file("kudomat.cfg"), c.file);
         EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
     }
 }
@@ -476,31 +496,28 @@ TEST(SharedBoard, ADirectoryThatRefusesTheNewFileIsNamedWithTheReason) {
     ::chmod(board.file("display").c_str(), 0755);
 }
 
-// ---- root does not obey files that others control ----
+// ---- no run obeys files that others control ----
 
-TEST(SharedBoard, RootRefusesWhatOtherUsersMayWrite) {
+// Root in a directory of its own: one that its group or others may write
+// needs the sticky bit.
+TEST(SharedBoard, RootRefusesADirectoryOthersMayWriteWithoutTheStickyBit) {
     SKIP_UNLESS_ROOT();
+    const char* refused = "Users other than root may write this directory; as root Kudomatic needs chmod go-w or +t on it";
     struct Case {
-        mode_t directory, config;
+        mode_t directory;
         const char* cause;  // empty: the run goes ahead
-    } cases[] = {
-        {0777, 0644, "Others may write this directory; as root Kudomatic needs chmod o-w or +t on it"},
-        {0755, 0646, "Others may write kudomat.cfg; as root Kudomatic needs chmod o-w kudomat.cfg"},
-        {01777, 0644, ""},
-        {0775, 0664, ""},  // a SysOps' group may write both
-    };
+    } cases[] = {{0777, refused}, {0775, refused}, {0757, refused}, {01777, ""}, {01775, ""}, {0755, ""}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.directory) + " " + std::to_string(c.config));
+        SCOPED_TRACE(std::to_string(c.directory));
         for (bool setup : {false, true}) {
             ScratchDir board;
             makeBoard(board);
             const std::string config = readFile(board.file("kudomat.cfg"));
-            ASSERT_EQ(::chmod(board.file("kudomat.cfg").c_str(), c.config), 0);
             ASSERT_EQ(::chmod(board.path.c_str(), c.directory), 0);
             if (*c.cause) {
-                expectRefused(kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"}
-                                                            : std::vector<std::string>{}),
-                              c.cause);
+                expectRefusedWith(kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"}
+                                                                : std::vector<std::string>{}),
+                                  c.cause);
                 EXPECT_EQ(readFile(board.file("kudomat.cfg")), config);
                 EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}))
                     << "nothing written";
@@ -512,22 +529,51 @@ TEST(SharedBoard, RootRefusesWhatOtherUsersMayWrite) {
     }
 }
 
+// Any user's run, root's or not: a kudomat.cfg that users other than its
+// owner may write (through the group, others or an ACL's mask) is not
+// obeyed, nor replaced by setup.
+TEST(SharedBoard, EveryRunRefusesAKudomatCfgOthersMayWrite) {
+    const char* refused = "Users other than its owner may write kudomat.cfg; Kudomatic needs chmod go-w kudomat.cfg";
+    for (mode_t mode : {mode_t(0646), mode_t(0664), mode_t(0620)}) {
+        SCOPED_TRACE(std::to_string(mode));
+        for (bool setup : {false, true}) {
+            ScratchDir board;
+            makeBoard(board);
+            const std::string config = readFile(board.file("kudomat.cfg"));
+            ASSERT_EQ(::chmod(board.file("kudomat.cfg").c_str(), mode), 0);
+            expectRefusedWith(
+                kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{}), refused);
+            EXPECT_EQ(readFile(board.file("kudomat.cfg")), config);
+            EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"})) << "nothing written";
+        }
+    }
+}
+
 // A third user writes kudomat.cfg into a sticky directory that has none:
-// neither root's run nor root's setup takes it, and nothing is written.
-TEST(SharedBoard, RootRefusesAKudomatCfgOfAnybodyButRootOrTheDirectorysOwner) {
+// neither root's run nor root's setup takes it, and nothing is written. One
+// of the directory's owner or of root is obeyed, but root's run then has the
+// owner's rights only: a file of root's that it names stays as it was.
+TEST(SharedBoard, AKudomatCfgIsObeyedOnlyFromTheRunnerRootOrTheDirectorysOwner) {
     SKIP_UNLESS_ROOT();
+    const std::string refusedRootsOwn =
+        "Cannot replace roots-own: Permission denied (run with the rights of user 4242, the owner of the working "
+        "directory)";
     struct Case {
         uid_t directoryOwner, configOwner;
-        const char* cause;  // empty: obeyed
+        std::string cause;  // of the run; setup is refused only where the run is refused before the scan
+        bool setupRefused;
     } cases[] = {
-        {0, otherUser, "kudomat.cfg belongs to user 4343; as root Kudomatic needs chown root kudomat.cfg"},
-        {boardUser, otherUser, "kudomat.cfg belongs to user 4343; as root Kudomatic needs chown 4242 kudomat.cfg"},
-        {boardUser, boardUser, ""},
-        {boardUser, 0, ""},
+        {0, otherUser, "kudomat.cfg belongs to 4343, not to root; Kudomatic needs chown root kudomat.cfg", true},
+        {boardUser, otherUser, "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown 4242 kudomat.cfg",
+         true},
+        {boardUser, boardUser, refusedRootsOwn, false},
+        {boardUser, 0, refusedRootsOwn, false},
+        {0, 0, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.directoryOwner) + " " + std::to_string(c.configOwner));
         for (bool setup : {false, true}) {
+            if (setup && !c.setupRefused) continue;
             ScratchDir board;
             BoardConfig planted;
             planted.plainBulletinPath = "roots-own";  // a file root keeps
@@ -538,40 +584,63 @@ TEST(SharedBoard, RootRefusesAKudomatCfgOfAnybodyButRootOrTheDirectorysOwner) {
             const std::string config = readFile(board.file("kudomat.cfg"));
             RunOptions options =
                 kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{});
-            if (*c.cause) {
-                expectRefused(options, c.cause);
-                EXPECT_EQ(readFile(board.file("roots-own")), "root's own\n");
-                EXPECT_EQ(readFile(board.file("kudomat.cfg")), config);
-                expectOwner(board.file("kudomat.cfg"), {c.configOwner, c.configOwner, 0644});
-                EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg", "roots-own"}))
-                    << "nothing written";
-            } else if (!setup) {
+            if (c.cause.empty()) {
                 EXPECT_EQ(runToEnd(board.path), 0);
                 expectNewBulletins(board, planted);
+                continue;
             }
+            expectRefusedWith(options, c.cause);
+            EXPECT_EQ(readFile(board.file("roots-own")), "root's own\n");
+            EXPECT_EQ(readFile(board.file("kudomat.cfg")), config);
+            expectOwner(board.file("kudomat.cfg"), {c.configOwner, c.configOwner, 0644});
+            std::vector<std::string> names = {"USERS.DAT", "kudomat.cfg", "roots-own"};
+            if (!c.setupRefused) names = {"USERS.DAT", "kudomat.cfg", "kudomat1.dat", "kudomat2.dat", "roots-own"};
+            EXPECT_EQ(fileNames(board.path), names) << "the MONO bulletin comes first";
         }
     }
 }
 
-// Setup as root in a sticky directory: a kudomat.cfg that a third user
-// plants while the questions are asked is not taken over with its owner.
+// Setup as root in a sticky directory, of root's or of the board's user: a
+// kudomat.cfg that a third user plants while the questions are asked, a
+// file or a link to a file of theirs, is neither taken over with its owner
+// nor written through, and stays as it was.
 TEST(SharedBoard, RootsSetupRefusesAKudomatCfgPlantedDuringTheQuestions) {
     SKIP_UNLESS_ROOT();
-    ScratchDir board;
-    writeFile(board.file("USERS.DAT"), userFileBytes(users));
-    ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
-    ProgramRun setup;
-    startSetup(setup, board.path);
-    const char* answers[] = {"BBS", "SYSOP", "U.DAT", "B.BBS", "B.ANS", "ONE", "TWO", "20", "0"};
-    for (int n = 1; n <= 9; ++n) answer(setup, n, answers[n - 1]);
-    writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
-    give(board.file("kudomat.cfg"), {otherUser, otherUser, 0644});
-    answer(setup, 10, "0");
-    ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:")) << screenText(setup.screen);
-    EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
-    expectErrorScreen(setup, "kudomat.cfg belongs to user 4343; as root Kudomatic needs chown root kudomat.cfg");
-    EXPECT_EQ(readFile(board.file("kudomat.cfg")), configBytes(BoardConfig{}));
-    expectOwner(board.file("kudomat.cfg"), {otherUser, otherUser, 0644});
+    for (uid_t directoryOwner : {uid_t(0), boardUser}) {
+        for (bool link : {false, true}) {
+            SCOPED_TRACE(std::to_string(directoryOwner) + (link ? " link" : " file"));
+            ScratchDir board, theirs;
+            writeFile(board.file("USERS.DAT"), userFileBytes(users));
+            give(board.path, {directoryOwner, directoryOwner, 01777});
+            give(theirs.path, {otherUser, otherUser, 0755});
+            ProgramRun setup;
+            RunOptions options = kudomaticIn(board.path, {"setup"});
+            options.errors = Output::file;
+            startProgram(setup, options);
+            const char* answers[] = {"BBS", "SYSOP", "U.DAT", "B.BBS", "B.ANS", "ONE", "TWO", "20", "0"};
+            for (int n = 1; n <= 9; ++n) answer(setup, n, answers[n - 1]);
+            const std::string planted = link ? theirs.file("own.cfg") : board.file("kudomat.cfg");
+            writeFile(planted, configBytes(BoardConfig{}));
+            give(planted, {otherUser, otherUser, 0644});
+            if (link) {
+                ASSERT_EQ(::symlink(planted.c_str(), board.file("kudomat.cfg").c_str()), 0);
+                give(board.file("kudomat.cfg"), {otherUser, otherUser, 0});
+            }
+            answer(setup, 10, "0");
+            ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:")) << screenText(setup.screen);
+            EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
+            const std::string trusted = directoryOwner == 0 ? "root" : "4242 or root";
+            EXPECT_EQ(redirectedErrors(setup),
+                      "kudomatic: " +
+                          (link ? "kudomat.cfg is a link of 4343, not of " + trusted +
+                                      "; Kudomatic takes no orders through it\n"
+                                : "kudomat.cfg belongs to 4343, not to " + trusted + "; Kudomatic needs chown " +
+                                      (directoryOwner == 0 ? "root" : "4242") + " kudomat.cfg\n"));
+            EXPECT_EQ(readFile(planted), configBytes(BoardConfig{}));
+            expectOwner(planted, {otherUser, otherUser, 0644});
+            EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
+        }
+    }
 }
 
 // ---- the bulletins are not the files the run reads or keeps ----

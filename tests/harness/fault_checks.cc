@@ -24,6 +24,16 @@ void expectErrorScreen(const ProgramRun& run, const std::string& cause) {
     EXPECT_TRUE(underError || atTheEdge) << "cause line: " << rowText(run.screen, 15);
 }
 
+void expectRefusedWith(RunOptions options, const std::string& cause) {
+    options.errors = Output::file;
+    ProgramRun run;
+    startProgram(run, options);
+    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
+    EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
+    expectTerminalGivenBack(run);
+    EXPECT_EQ(redirectedErrors(run), "kudomatic: " + cause + "\n");
+}
+
 std::vector<std::string> temporaryFilesIn(const std::string& directory) {
     std::vector<std::string> temporaries;
     for (const std::string& name : fileNames(directory))

@@ -14,6 +14,10 @@ void expectTerminalGivenBack(const ProgramRun& run);
 // whole cause fits there, else in column 1); `cause` may be its start.
 void expectErrorScreen(const ProgramRun& run, const std::string& cause);
 
+// Runs the program to its error screen and its end (status 1, a key
+// pressed), and checks the cause whole, as standard error has it.
+void expectRefusedWith(RunOptions options, const std::string& cause);
+
 // The names of temporary files (a replacement's "name.new-…") in a directory.
 std::vector<std::string> temporaryFilesIn(const std::string& directory);
 

@@ -11,6 +11,18 @@
 #include <fstream>
 #include <sstream>
 
+namespace {
+
+// The files the tests write are nobody else's to change, whatever the umask
+// of whoever runs the tests: a kudomat.cfg that others may write is refused.
+[[maybe_unused]] const mode_t umaskOfTheTests = [] {
+    mode_t tighter = ::umask(022) | 022;
+    ::umask(tighter);
+    return tighter;
+}();
+
+}  // namespace
+
 ScratchDir::ScratchDir() {
     char name[] = "/tmp/kudomatic-test-XXXXXX";
     if (mkdtemp(name) == nullptr) ADD_FAILURE() << "harness: cannot make a scratch directory";

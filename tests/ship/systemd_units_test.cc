@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "harness/scratch_dir.h"
 #include "harness/shell_command.h"
@@ -82,6 +85,96 @@ TEST(SystemdUnits, ServiceIsSandboxed) {
     EXPECT_NE(service.find("\nProtectSystem=strict\n"), std::string::npos);
     EXPECT_EQ(service.find("@chown"), std::string::npos);
     EXPECT_EQ(service.find("~@privileged"), std::string::npos) << "it holds chown";
+}
+
+// The root drop-in as the README prints it (an indented block), the same
+// in the guide (indented) and the manual page (an example).
+const std::string rootDropIn = "[Service]\nUser=root\nCapabilityBoundingSet=CAP_SETUID CAP_SETGID\n";
+
+std::string indented(const std::string& text) {
+    std::string lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines += "    " + line + "\n";
+    return lines;
+}
+
+// Every system call of a set of systemd's (@system-service…), its sets within it opened too.
+void addSyscallsOf(const std::string& set, std::set<std::string>& calls, std::set<std::string>& seen) {
+    if (!seen.insert(set).second) return;
+    CommandResult listing = runCommand("systemd-analyze syscall-filter --no-pager " + shellQuote(set) + " 2>&1");
+    EXPECT_EQ(listing.status, 0) << listing.output;
+    std::istringstream lines(listing.output);
+    std::string line;
+    std::getline(lines, line);  // the set's own name
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word[0] == '#') continue;
+        if (word[0] == '@')
+            addSyscallsOf(word, calls, seen);
+        else
+            calls.insert(word);
+    }
+}
+
+// The system calls that the unit's SystemCallFilter= lines allow, in order:
+// the first line an allow list, "~" lines taking sets away.
+std::set<std::string> allowedSyscalls(const std::string& unit) {
+    std::set<std::string> allowed;
+    std::istringstream lines(unit);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("SystemCallFilter=", 0) != 0) continue;
+        std::string value = line.substr(17);
+        bool away = !value.empty() && value[0] == '~';
+        std::istringstream words(away ? value.substr(1) : value);
+        for (std::string word; words >> word;) {
+            std::set<std::string> calls, seen;
+            if (word[0] == '@')
+                addSyscallsOf(word, calls, seen);
+            else
+                calls.insert(word);
+            for (const std::string& call : calls) away ? (void)allowed.erase(call) : (void)allowed.insert(call);
+        }
+    }
+    return allowed;
+}
+
+// Run as root, the program first becomes the board directory's owner: the
+// documents' drop-in gives the service just the capabilities that takes, the
+// service's system call filter lets those calls through, and the service as
+// root still verifies and stays at 2.0 or lower.
+TEST(SystemdUnits, TheRootDropInAllowsBecomingTheDirectorysOwnerAndNoMore) {
+    if (runCommand("command -v systemd-analyze").status != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+    EXPECT_NE(readFile(std::string(KUDOMATIC_SOURCE_DIR) + "/README.md").find("\n\n" + indented(rootDropIn) + "\n"),
+              std::string::npos);
+    EXPECT_NE(readFile(std::string(KUDOMATIC_SOURCE_DIR) + "/docs/guide.md").find("\n\n" + indented(rootDropIn)),
+              std::string::npos);
+    EXPECT_NE(readFile(std::string(KUDOMATIC_SOURCE_DIR) + "/man/kudomatic.1").find(".EX\n" + rootDropIn + ".EE\n"),
+              std::string::npos);
+
+    ScratchDir scratch;
+    std::string service = withProgramAt(readFile(units + "kudomatic@.service.in"), KUDOMATIC_BINARY);
+    // The unit ends in its [Service] section: the drop-in's lines go on from there.
+    ASSERT_EQ(service.find("\n[", service.rfind("\n[Service]\n") + 1), std::string::npos);
+    service += rootDropIn.substr(std::string("[Service]\n").size());
+    writeFile(scratch.file("kudomatic@.service"), service);
+    std::set<std::string> allowed = allowedSyscalls(service);
+    for (const char* call : {"setgroups", "setresgid", "setresuid", "getresuid", "getresgid", "fchown"})
+        EXPECT_TRUE(allowed.count(call)) << call << " is filtered out";
+
+    CommandResult verify = runCommand("cd " + shellQuote(scratch.path) +
+                                      " && systemd-analyze verify --man=no ./kudomatic@srv-bbs-kudomatic.service 2>&1");
+    EXPECT_EQ(verify.status, 0) << verify.output;
+    EXPECT_EQ(verify.output, "");
+    CommandResult rating = runCommand("cd " + shellQuote(scratch.path) +
+                                      " && systemd-analyze security --offline=true --no-pager"
+                                      " ./kudomatic@srv-bbs-kudomatic.service 2>&1");
+    ASSERT_EQ(rating.status, 0) << rating.output;
+    const std::string overall = "Overall exposure level for kudomatic@srv-bbs-kudomatic.service: ";
+    size_t at = rating.output.find(overall);
+    ASSERT_NE(at, std::string::npos) << rating.output;
+    EXPECT_LE(std::stod(rating.output.substr(at + overall.size())), 2.0) << rating.output;
+    EXPECT_NE(rating.output.find("Service runs as root user"), std::string::npos) << "the drop-in was applied";
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// Root lends the board no rights. Whoever may write the working directory
+// decides what a run reads there (kudomat.cfg names every file it writes),
+// so a run never has more rights than the directory's owner: run as root in
+// a directory of another user, the program first becomes that user, as cron
+// runs a crontab as its owner. It takes the user's groups from the user
+// database (none where the uid has no entry), then the user's group (the
+// entry's, or the directory's without one), then the uid, real, effective
+// and saved alike, each checked, and it cannot get root back. A run as root
+// in root's own directory stays root; a run that is not root never changes
+// who it is.
+#include <string>
+
+struct OwnersRights {
+    bool taken = false;  // true: the run became the directory's owner
+    std::string user;    // who that is, for causes: "bbs", or "user 4242" where the database has none
+};
+
+// Becomes the owner of the working directory where the run is root and the
+// directory another user's; nothing otherwise. Raises RunFailure where that
+// cannot be done in full, before anything has been read or written.
+OwnersRights becomeDirectoryOwner();
+
+// " (run with the rights of bbs, the owner of the working directory)", the
+// end of a cause that another user's rights refused.
+std::string rightsNote(const OwnersRights& rights);

@@ -1,0 +1,17 @@
+#pragma once
+// Users as the user database names them, for the causes a run gives and for
+// taking on another user's rights.
+#include <sys/types.h>
+
+#include <string>
+
+struct UserEntry {
+    bool found = false;  // false: the database has no entry for the uid
+    std::string name;
+    gid_t group = 0;  // the entry's group
+};
+
+UserEntry userEntryOf(uid_t uid);
+
+// The user's name, or its number where the database has none.
+std::string userNameOf(uid_t uid);

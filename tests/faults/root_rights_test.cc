@@ -1,0 +1,326 @@
+// Root's nightly run in a board directory that belongs to the board's user,
+// as the README shows it in root's crontab: the run has that user's rights
+// and no more. The board's user (kudotest) chooses what the run writes, and
+// a member of the board's group (kudoevil) plants links and renames files in
+// a group-writable board directory; neither gets a file written where only
+// root may write, and the run's ids are the board user's from the start.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/bulletin_board.h"
+#include "harness/fault_checks.h"
+#include "harness/held_program.h"
+#include "harness/other_user.h"
+#include "harness/program_run.h"
+#include "harness/scratch_dir.h"
+#include "harness/setup_session.h"
+#include "harness/terminal_screen.h"
+
+namespace {
+
+const std::vector<BoardUser> users = {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}};
+const std::string rootsOwn = "root's own profile script\n";
+const std::string boardUsersRights = " (run with the rights of kudotest, the owner of the working directory)";
+
+#define SKIP_UNLESS_ROOT() \
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: root's run in another user's directory is what is tried"
+#define SKIP_WITHOUT_TRACING() \
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the run cannot be held to look at it"
+#define SKIP_WITHOUT_SETPRIV() \
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
+#define GET_USERS(owner, member)                                          \
+    SystemUser owner, member;                                             \
+    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", member)) \
+    GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)"
+
+void giveTo(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
+    ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+struct Owner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+};
+
+Owner ownerOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return {status.st_uid, status.st_gid, mode_t(status.st_mode & 07777)};
+}
+
+// A directory only root may write, such as /etc/profile.d, with a file of
+// root's in it or none.
+struct RootOnlyDirectory {
+    ScratchDir directory;
+    RootOnlyDirectory() { EXPECT_EQ(::chmod(directory.path.c_str(), 0755), 0); }
+    std::string script() const { return directory.file("kudo.sh"); }
+};
+
+// The board user's configuration: the MONO bulletin where a login sources it.
+BoardConfig aimedAt(const RootOnlyDirectory& rootOnly) {
+    BoardConfig config;
+    config.plainBulletinPath = rootOnly.script();
+    config.headerLine1 = "$(id >~/proof)";
+    return config;
+}
+
+// A board directory of kudotest's; `group` may write it where given.
+void makeBoard(const ScratchDir& board, const SystemUser& owner, const BoardConfig& config, gid_t group = 0,
+               mode_t mode = 0755) {
+    writeFile(board.file("kudomat.cfg"), configBytes(config));
+    writeFile(board.file("USERS.DAT"), userFileBytes(users));
+    giveTo(board.file("kudomat.cfg"), owner.uid, owner.gid, 0644);
+    giveTo(board.path, owner.uid, group ? group : owner.gid, mode);
+}
+
+// What a root-only directory holds after a run meant to write in it: the
+// file of root's as it was, or nothing.
+void expectUntouched(const RootOnlyDirectory& rootOnly, bool hadScript) {
+    if (hadScript) {
+        EXPECT_EQ(readFile(rootOnly.script()), rootsOwn);
+        EXPECT_EQ(ownerOf(rootOnly.script()).uid, 0u);
+        EXPECT_EQ(fileNames(rootOnly.directory.path), std::vector<std::string>{"kudo.sh"});
+    } else {
+        EXPECT_EQ(fileNames(rootOnly.directory.path), std::vector<std::string>{}) << "nothing written there";
+    }
+}
+
+// The cause of a root run refused the root-only file: the board user's.
+std::string refusalOf(const RootOnlyDirectory& rootOnly, bool hadScript) {
+    if (hadScript) return "Cannot replace " + rootOnly.script() + ": Permission denied" + boardUsersRights;
+    return "Cannot create " + rootOnly.script() + ": directory " + rootOnly.directory.path +
+           " refuses a new file: Permission denied" + boardUsersRights;
+}
+
+// ---- the board user's kudomat.cfg gives root's run the board user's rights ----
+
+TEST(RootRights, ARootRunWritesWhereTheBoardUserMayNotWithTheBoardUsersPermissionDenied) {
+    SKIP_UNLESS_ROOT();
+    GET_USERS(owner, member);
+    for (bool hadScript : {false, true}) {
+        SCOPED_TRACE(hadScript ? "replacing root's file" : "making a new file");
+        RootOnlyDirectory rootOnly;
+        if (hadScript) writeFile(rootOnly.script(), rootsOwn);
+        ScratchDir board;
+        makeBoard(board, owner, aimedAt(rootOnly));
+        expectRefusedWith(kudomaticIn(board.path), refusalOf(rootOnly, hadScript));
+        expectUntouched(rootOnly, hadScript);
+        // The match lists the failed run left belong to the board's user.
+        for (const char* name : {"kudomat1.dat", "kudomat2.dat"})
+            EXPECT_EQ(ownerOf(board.file(name)).uid, owner.uid) << name;
+    }
+}
+
+// Root's setup in the board user's directory makes the board user's
+// kudomat.cfg, and the run that obeys it has the board user's rights.
+TEST(RootRights, RootsSetupInTheBoardUsersDirectoryMakesAKudomatCfgOfTheBoardUser) {
+    SKIP_UNLESS_ROOT();
+    GET_USERS(owner, member);
+    RootOnlyDirectory rootOnly;
+    ScratchDir board;
+    writeFile(board.file("USERS.DAT"), userFileBytes(users));
+    giveTo(board.path, owner.uid, owner.gid, 0755);
+    ProgramRun setup;
+    startSetup(setup, board.path);
+    const std::string answers[] = {"BBS", "SYSOP", "USERS.DAT", rootOnly.script(), "B.ANS", "ONE", "TWO", "20", "0", "0"};
+    for (int n = 1; n <= 10; ++n) answer(setup, n, answers[n - 1]);
+    EXPECT_EQ(waitForExit(setup), 0) << screenText(setup.screen);
+    Owner made = ownerOf(board.file("kudomat.cfg"));
+    EXPECT_EQ(made.uid, owner.uid);
+    EXPECT_EQ(made.gid, owner.gid);
+    EXPECT_EQ(made.mode & 022, 0u) << "nobody else may write it";
+    EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
+
+    expectRefusedWith(kudomaticIn(board.path), refusalOf(rootOnly, false));
+    expectUntouched(rootOnly, false);
+}
+
+// ---- what a member of the board's group plants is refused or harmless ----
+
+// The member replaces kudomat.cfg by a link to a file of their own: the
+// link passes the link rule (its owner owns its target), but a run takes
+// orders only through links of its user, root or the directory's owner.
+TEST(RootRights, AGroupMembersLinkAtKudomatCfgIsRefused) {
+    SKIP_UNLESS_ROOT();
+    GET_USERS(owner, member);
+    RootOnlyDirectory rootOnly;
+    ScratchDir board, members;
+    makeBoard(board, owner, BoardConfig{}, member.gid, 0775);
+    giveTo(members.path, member.uid, member.gid, 0755);
+    writeFile(members.file("own.cfg"), configBytes(aimedAt(rootOnly)));
+    giveTo(members.file("own.cfg"), member.uid, member.gid, 0644);
+    UserProcess planter;
+    EXPECT_EQ(startUserProcess(planter, member, board.path,
+                               [&] {
+                                   bool planted = ::unlink("kudomat.cfg") == 0 &&
+                                                  ::symlink(members.file("own.cfg").c_str(), "kudomat.cfg") == 0;
+                                   return std::string(planted ? "planted" : "refused");
+                               }),
+              "planted");
+    releaseUserProcess(planter);
+    for (bool setup : {false, true}) {
+        SCOPED_TRACE(setup ? "setup" : "bulletin run");
+        expectRefusedWith(kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{}),
+                          "kudomat.cfg is a link of kudoevil, not of kudotest or root; Kudomatic takes no orders "
+                          "through it");
+        EXPECT_EQ(readFile(members.file("own.cfg")), configBytes(aimedAt(rootOnly)));
+        EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
+        expectUntouched(rootOnly, false);
+    }
+}
+
+// A file of root's in the board directory (a match list that an earlier
+// root run left, ten quoted lines of the member's choosing) renamed onto
+// kudomat.cfg: it is root's, so it is obeyed, but with the board user's
+// rights only.
+TEST(RootRights, ARenamedRootOwnedMatchListGivesOnlyTheBoardUsersRights) {
+    SKIP_UNLESS_ROOT();
+    GET_USERS(owner, member);
+    RootOnlyDirectory rootOnly;
+    writeFile(rootOnly.script(), rootsOwn);
+    ScratchDir board;
+    makeBoard(board, owner, BoardConfig{}, member.gid, 0775);
+    writeFile(board.file("kudomat1.dat"), configBytes(aimedAt(rootOnly)));
+    giveTo(board.file("kudomat1.dat"), 0, 0, 0644);
+    UserProcess renamer;
+    EXPECT_EQ(startUserProcess(renamer, member, board.path,
+                               [] { return std::string(::rename("kudomat1.dat", "kudomat.cfg") == 0 ? "renamed" : "refused"); }),
+              "renamed");
+    releaseUserProcess(renamer);
+    expectRefusedWith(kudomaticIn(board.path), refusalOf(rootOnly, true));
+    expectUntouched(rootOnly, true);
+}
+
+// ---- the drop itself ----
+
+// The numbers of one line of /proc/PID/status ("Uid:\t1001\t1001\t1001\t1001").
+std::vector<unsigned long> statusNumbers(pid_t pid, const std::string& key, int base = 10) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key + ":", 0) != 0) continue;
+        std::istringstream words(line.substr(key.size() + 1));
+        std::vector<unsigned long> numbers;
+        for (std::string word; words >> word;) numbers.push_back(std::stoul(word, nullptr, base));
+        return numbers;
+    }
+    ADD_FAILURE() << "no " << key << " line for process " << pid;
+    return {};
+}
+
+std::vector<unsigned long> sorted(std::vector<unsigned long> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// The groups the user database gives a user, as initgroups(3) takes them.
+std::vector<unsigned long> databaseGroupsOf(const std::string& name, gid_t group) {
+    std::vector<gid_t> groups(256);
+    int count = int(groups.size());
+    if (getgrouplist(name.c_str(), group, groups.data(), &count) < 0) ADD_FAILURE() << "too many groups";
+    return sorted(std::vector<unsigned long>(groups.begin(), groups.begin() + std::max(count, 0)));
+}
+
+// The held process's real, effective, saved and file-system ids, its
+// groups, and no capability left to it.
+void expectIdsOf(pid_t pid, uid_t uid, gid_t gid, const std::vector<unsigned long>& groups) {
+    EXPECT_EQ(statusNumbers(pid, "Uid"), std::vector<unsigned long>(4, uid));
+    EXPECT_EQ(statusNumbers(pid, "Gid"), std::vector<unsigned long>(4, gid));
+    EXPECT_EQ(sorted(statusNumbers(pid, "Groups")), groups);
+    for (const char* capabilities : {"CapPrm", "CapEff", "CapAmb"})
+        EXPECT_EQ(statusNumbers(pid, capabilities, 16), std::vector<unsigned long>{0}) << capabilities;
+}
+
+// Root's bulletin run and root's setup, held as they first reach for
+// kudomat.cfg: in the directory of a user the database knows, they have
+// that user's ids and groups; in one of a uid it does not know, that uid,
+// the directory's group and no other groups. The match list a root run
+// makes belongs to the owner too.
+TEST(RootRights, ARootRunHasTheOwnersIdsBeforeItReadsKudomatCfg) {
+    SKIP_UNLESS_ROOT();
+    SKIP_WITHOUT_TRACING();
+    GET_USERS(owner, member);
+    constexpr uid_t unknownUid = 4242;
+    if (getpwuid(unknownUid) != nullptr) GTEST_SKIP() << "uid 4242 is known here; it must have no entry";
+    struct Case {
+        const char* who;
+        uid_t uid;
+        gid_t directoryGroup, gid;
+        std::vector<unsigned long> groups;
+    } cases[] = {
+        {"kudotest", owner.uid, member.gid, owner.gid, databaseGroupsOf(owner.name, owner.gid)},
+        {"uid 4242", unknownUid, member.gid, member.gid, {}},
+    };
+    for (const Case& c : cases) {
+        for (bool setup : {false, true}) {
+            SCOPED_TRACE(std::string(c.who) + (setup ? " setup" : " bulletin run"));
+            ScratchDir board;
+            writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
+            writeFile(board.file("USERS.DAT"), userFileBytes(users));
+            giveTo(board.path, c.uid, c.directoryGroup, 0755);
+            giveTo(board.file("kudomat.cfg"), c.uid, c.directoryGroup, 0644);
+            ProgramRun run;
+            ASSERT_TRUE(startHeld(run, kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"}
+                                                                     : std::vector<std::string>{})));
+            ASSERT_TRUE(holdAt(run, {CallKind::opening, "kudomat.cfg"}));
+            expectIdsOf(run.pid, c.uid, c.gid, c.groups);
+            if (!setup) {
+                ASSERT_TRUE(holdAt(run, {CallKind::opening, "kudomat2.dat"}));
+                EXPECT_EQ(ownerOf(board.file("kudomat1.dat")).uid, c.uid) << "the match list is the owner's";
+                EXPECT_EQ(ownerOf(board.file("kudomat.lck")).uid, c.uid) << "and so is the lock file";
+            }
+            releaseProgram(run, SIGTERM);
+            EXPECT_EQ(waitForExit(run), 128 + SIGTERM);
+        }
+    }
+}
+
+// A run that is not root never changes who it is, not even in another
+// user's directory.
+TEST(RootRights, ARunThatIsNotRootKeepsItsIds) {
+    SKIP_UNLESS_ROOT();
+    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_SETPRIV();
+    GET_USERS(owner, member);
+    ScratchDir board;
+    makeBoard(board, owner, BoardConfig{}, member.gid, 0775);
+    ProgramRun run;
+    ASSERT_TRUE(startHeld(run, runAs(kudomaticIn(board.path), member)));
+    ASSERT_TRUE(holdAt(run, {CallKind::opening, "kudomat.cfg"}));
+    expectIdsOf(run.pid, member.uid, member.gid, {});
+    releaseProgram(run, SIGTERM);
+    EXPECT_EQ(waitForExit(run), 128 + SIGTERM);
+}
+
+// A directory given to a uid alone keeps root's group: that group is
+// root's right too, and is not lent.
+TEST(RootRights, ADirectoryOfAnUnknownUidAndRootsGroupIsRefused) {
+    SKIP_UNLESS_ROOT();
+    constexpr uid_t unknownUid = 4242;
+    if (getpwuid(unknownUid) != nullptr) GTEST_SKIP() << "uid 4242 is known here; it must have no entry";
+    ScratchDir board;
+    writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
+    writeFile(board.file("USERS.DAT"), userFileBytes(users));
+    giveTo(board.path, unknownUid, 0, 0755);
+    for (bool setup : {false, true}) {
+        SCOPED_TRACE(setup ? "setup" : "bulletin run");
+        expectRefusedWith(kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{}),
+                          "The working directory belongs to user 4242, whom the user database does not know, and to "
+                          "group root; as root Kudomatic needs chgrp to a group of that user");
+        EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
+    }
+}
+
+}  // namespace
