@@ -7,11 +7,12 @@ JOBS := $(shell nproc)
 # normal user gets one apt-get line for all of make test: systemd for
 # systemd-analyze, mandoc for the manual page's lint, build-essential for
 # dpkg-buildpackage (apt only recommends it with dpkg-dev), devscripts for
-# hardening-check, clang with its sanitizer runtime for the sanitizer build.
+# hardening-check, clang with its sanitizer runtime for the sanitizer build,
+# strace for the order of the calls that replace a file.
 PACKAGES := cmake g++ make ninja-build
 DEMO_PACKAGES := pkg-config libvterm-dev
 TEST_PACKAGES := $(DEMO_PACKAGES) libgtest-dev groff-base mandoc build-essential dpkg-dev file debhelper lintian \
-    devscripts systemd clang libclang-rt-dev
+    devscripts systemd clang libclang-rt-dev strace
 
 .PHONY: all deps test demo clean with-tests
 
@@ -147,3 +148,12 @@ PORTS_PACKAGES := g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu q
 ports: with-tests
 	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES) $(PORTS_PACKAGES)
 	JOBS=$(JOBS) scripts/build-ports $(BUILD) $(BUILD)/ports
+
+# The tests measured (not part of make test): each fault of scripts/mutants.txt
+# put into a copy of the tree in turn, the whole suite run against it, the
+# score and the faults that no test caught reported. MUTANT=word tries only
+# the lines that hold the word.
+.PHONY: mutants
+mutants:
+	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES) python3
+	scripts/mutants $(BUILD) $(MUTANT)

@@ -368,14 +368,25 @@ TEST(RunLock, CtrlCWhileSetupWaitsKeepsTheOldFile) {
 
 // kudomat.cfg it may write, in place, but no file in its directory: setup
 // could never take the lock, so it says so before the first question.
+// Root may make files past the permission bits, so as root the setup is
+// kudotest's, with its own kudomat.cfg in a directory of root's that
+// kudotest may only read.
 TEST(RunLock, SetupThatCouldNeverTakeTheLockStopsBeforeTheFirstQuestion) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may make files past the permission bits";
+    SystemUser runner;
+    if (geteuid() == 0) {
+        SKIP_WITHOUT_SETPRIV();
+        if (!systemUser("kudotest", runner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    }
     ScratchDir board;
     makeBoard(board);
     const std::string oldConfig = readFile(board.file("kudomat.cfg"));
+    if (geteuid() == 0) {
+        ASSERT_EQ(::chown(board.file("kudomat.cfg").c_str(), runner.uid, runner.gid), 0);
+    }
     ASSERT_EQ(::chmod(board.path.c_str(), 0555), 0);
     ProgramRun setup;
-    startSetup(setup, board.path);
+    RunOptions options = kudomaticIn(board.path, {"setup"});
+    startProgram(setup, geteuid() == 0 ? runAs(options, runner) : options);
     ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:")) << screenText(setup.screen);
     EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
     ::chmod(board.path.c_str(), 0755);
