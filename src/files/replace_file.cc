@@ -175,9 +175,10 @@ bool outOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
 
 // Said where no screen is, once, as the directory then keeps what it holds.
 void sayCleanUpSkipped(const WalkedPath& place) {
+    const std::string reason = std::strerror(errno);
     if (::isatty(2)) return;
     std::string text = "kudomatic: Temporary files that killed runs left beside " + place.given +
-                       " are not removed: " + std::strerror(errno) + "\n";
+                       " are not removed: " + reason + "\n";
     (void)!::write(2, text.data(), text.size());
 }
 
