@@ -32,6 +32,14 @@
 #include "harness/shell_command.h"
 #include "harness/terminal_screen.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KUDOMATIC_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KUDOMATIC_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 const std::vector<BoardUser> users = {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}};
@@ -208,7 +216,9 @@ TEST(BulletinTemporaries, TooFewDescriptorsForTheCleanUpIsSaid) {
     const std::string left = temporaryName("BULLET8.BBS", endedPid(), 1);
     writeFile(board.file("display/" + left), "left by a killed run");
     RunOptions options = kudomaticIn(board.path);
-    options.args = {"-c", "ulimit -n 7 && exec " + shellQuote(options.program)};
+    // Whatever the test itself was started with stays out of the count.
+    options.args = {"-c", "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n 7 && exec " +
+                              shellQuote(options.program)};
     options.program = "/bin/sh";
     options.errors = Output::file;
     ProgramRun run;
