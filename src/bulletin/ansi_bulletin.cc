@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bulletin/bulletin_lines.h"
+#include "bulletin/bulletin_paths.h"
 #include "files/replace_file.h"
 #include "text/text_file_writer.h"
 
@@ -12,7 +13,7 @@ const std::string esc = "\x1b";
 
 }  // namespace
 
-void writeAnsiBulletin(const Config& config, const MatchList& list) {
+void writeAnsiBulletin(const Config& config, const MatchList& list, const KeptFiles& kept) {
     std::string out;  // built whole, so that its room is known before the old file goes
     appendLine(out, esc + "[40m" + esc + "[2J" + esc + "[1C" + esc + "[0;1;33m" + config.headerLine1.bytes);
     appendLine(out, esc + "[2H" + esc + "[1;33m " + config.headerLine2.bytes);
@@ -33,5 +34,6 @@ void writeAnsiBulletin(const Config& config, const MatchList& list) {
     appendLine(out, esc + "[0;37m" + std::string(creditLine));
     appendLine(out, " ");
     appendLine(out, esc + "[1;37m" + std::string(pauseCode));
-    replaceFile(config.ansiBulletinPath, out);
+    // Written through the walk that was checked: nothing swapped in meanwhile is written.
+    replaceWalkedFile(walkBulletinPath("ANSI", config.ansiBulletinPath, kept), out);
 }

@@ -1,5 +1,6 @@
 #include "bulletin/bulletin_paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -12,39 +13,65 @@
 
 namespace {
 
+FileIdentity identityNamed(const char* name) {
+    struct stat status;
+    return ::fstatat(AT_FDCWD, name, &status, AT_SYMLINK_NOFOLLOW) == 0 ? identityOf(status) : FileIdentity{};
+}
+
 // kudomat.cfg, a match list or the lock file, when the walked path names it in the working
-// directory, however it is written (the match lists need not exist yet); else empty.
-std::string ownFileNamed(const WalkedPath& walk) {
+// directory, however it is written (the match lists need not exist yet), or is
+// that file by identity; else empty.
+std::string ownFileNamed(const WalkedPath& walk, const KeptFiles& kept) {
     struct stat directory, working, own;
     bool inWorkingDirectory = walk.directoryFd >= 0 && ::fstat(walk.directoryFd, &directory) == 0 &&
                               ::stat(".", &working) == 0 && sameFile(directory, working);
-    for (const char* ownName : {configFileName, namesFileName, citiesFileName, lockFileName}) {
-        if (inWorkingDirectory && walk.name == ownName) return ownName;
-        if (exists(walk) && ::lstat(ownName, &own) == 0 && sameFile(walk.status, own)) return ownName;
+    struct Own {
+        const char* name;
+        FileIdentity identity;
+    };
+    const Own owns[] = {{configFileName, kept.configFile},
+                        {namesFileName, kept.namesFile},
+                        {citiesFileName, kept.citiesFile},
+                        {lockFileName, kept.lockFile}};
+    for (const Own& file : owns) {
+        if (inWorkingDirectory && walk.name == file.name) return file.name;
+        if (!exists(walk)) continue;
+        if (sameFile(walk.status, file.identity)) return file.name;
+        if (::lstat(file.name, &own) == 0 && sameFile(walk.status, own)) return file.name;
     }
     return "";
 }
 
-void checkBulletinPath(const char* what, const std::string& path, const struct stat& userFile) {
-    WalkedPath walk = walkPath(path, "Cannot replace " + path);
-    if (exists(walk) && sameFile(walk.status, userFile))
-        fail(std::string("The ") + what + " bulletin path " + path + " names the user file");
-    std::string own = ownFileNamed(walk);
-    if (!own.empty()) fail(std::string("The ") + what + " bulletin path " + path + " names " + own);
-}
-
 }  // namespace
 
-void checkBulletinPaths(const Config& config, const UserFile& userFile) {
-    struct stat user;
-    if (::fstat(userFile.fd, &user) != 0) failWithErrno("Cannot read user file " + userFile.path);
+KeptFiles keptFilesOf(const UserFile& userFile, const DirectoryLock& lock) {
+    KeptFiles kept;
+    kept.userFilePath = userFile.path;
+    struct stat status;
+    if (::fstat(userFile.fd, &status) != 0) failWithErrno("Cannot read user file " + userFile.path);
+    kept.userFile = identityOf(status);
+    if (lock.fd >= 0 && ::fstat(lock.fd, &status) == 0) kept.lockFile = identityOf(status);
+    kept.configFile = identityNamed(configFileName);
+    return kept;
+}
+
+WalkedPath walkBulletinPath(const char* what, const std::string& path, const KeptFiles& kept) {
+    WalkedPath walk = walkPath(path, "Cannot replace " + path);
+    if (exists(walk) && sameFile(walk.status, kept.userFile))
+        fail(std::string("The ") + what + " bulletin path " + path + " names the user file");
+    std::string own = ownFileNamed(walk, kept);
+    if (!own.empty()) fail(std::string("The ") + what + " bulletin path " + path + " names " + own);
+    return walk;
+}
+
+void checkBulletinPaths(const Config& config, const KeptFiles& kept) {
     // The scan makes the match lists anew: it would delete the board's file.
     // Read as the user file, the lock file would end the lock once closed.
     for (const char* list : {namesFileName, citiesFileName, lockFileName}) {
         struct stat own;
-        if (::lstat(list, &own) == 0 && sameFile(own, user))
+        if (::lstat(list, &own) == 0 && sameFile(own, kept.userFile))
             fail("The user file path " + config.userFilePath + " names " + list);
     }
-    checkBulletinPath("MONO", config.plainBulletinPath, user);
-    checkBulletinPath("ANSI", config.ansiBulletinPath, user);
+    walkBulletinPath("MONO", config.plainBulletinPath, kept);
+    walkBulletinPath("ANSI", config.ansiBulletinPath, kept);
 }

@@ -35,11 +35,11 @@ struct BulletinFixture {
         assignText(list.citySlots[k - 1], city);
     }
     std::string plain() {
-        writePlainBulletin(config, list);
+        writePlainBulletin(config, list, KeptFiles{});
         return readFile(config.plainBulletinPath);
     }
     std::string ansi() {
-        writeAnsiBulletin(config, list);
+        writeAnsiBulletin(config, list, KeptFiles{});
         return readFile(config.ansiBulletinPath);
     }
 };

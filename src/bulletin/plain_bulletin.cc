@@ -3,10 +3,11 @@
 #include <string>
 
 #include "bulletin/bulletin_lines.h"
+#include "bulletin/bulletin_paths.h"
 #include "files/replace_file.h"
 #include "text/text_file_writer.h"
 
-void writePlainBulletin(const Config& config, const MatchList& list) {
+void writePlainBulletin(const Config& config, const MatchList& list, const KeptFiles& kept) {
     std::string out;  // built whole, so that its room is known before the old file goes
     appendLine(out, " " + config.headerLine1.bytes);
     appendLine(out, " " + config.headerLine2.bytes);
@@ -21,5 +22,6 @@ void writePlainBulletin(const Config& config, const MatchList& list) {
     appendLine(out, creditLine);
     appendLine(out, " ");
     appendLine(out, pauseCode);
-    replaceFile(config.plainBulletinPath, out);
+    // Written through the walk that was checked: nothing swapped in meanwhile is written.
+    replaceWalkedFile(walkBulletinPath("MONO", config.plainBulletinPath, kept), out);
 }

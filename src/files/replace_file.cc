@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -79,10 +81,13 @@ bool copyAttributes(int heldFd, int fd) {
     return true;
 }
 
-// Gives the new file what the old one has: owner and group first (a change
-// of owner clears the set-ID bits), then the attributes, then the mode. False
-// when any of it cannot be given; the new file then must not take the name.
-bool keepWhatTheFileHas(int fd, const WalkedPath& old) {
+// Gives the complete new file what the old one has: owner and group first (a
+// change of owner clears the set-ID bits), then the attributes, then the
+// mode; a file new to its name gets the mode of a new file. Until then only
+// this user may open it. False when any of it cannot be given; the new file
+// then must not take the name.
+bool keepWhatTheFileHas(int fd, const WalkedPath& old, bool regular) {
+    if (!regular) return ::fchmod(fd, modeForNewFile()) == 0;
     struct stat mine;
     if (::fstat(fd, &mine) != 0) return false;
     if ((mine.st_uid != old.status.st_uid || mine.st_gid != old.status.st_gid) &&
@@ -90,6 +95,22 @@ bool keepWhatTheFileHas(int fd, const WalkedPath& old) {
         return false;
     if (!copyAttributes(old.fileFd, fd)) return false;
     return ::fchmod(fd, old.status.st_mode & 07777) == 0;
+}
+
+// Whether this user can give a file the old one's owner and group, as far as
+// can be told before trying: root can, anybody else only their own user and
+// one of their groups. Known before a byte is written, so that a full disk
+// still finds the room of the old file for a write in place.
+bool mayGiveOwner(const struct stat& old) {
+    if (::geteuid() == 0) return true;
+    if (old.st_uid != ::geteuid()) return false;
+    if (old.st_gid == ::getegid()) return true;
+    int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(size_t(count > 0 ? count : 0));
+    count = ::getgroups(int(groups.size()), groups.data());
+    for (int i = 0; i < count; ++i)
+        if (groups[size_t(i)] == old.st_gid) return true;
+    return false;
 }
 
 bool hasWriteBits(const struct stat& status) { return (status.st_mode & 0222) != 0; }
@@ -141,45 +162,104 @@ bool createTemporary(const WalkedPath& place, Temporary& temporary) {
     temporary.name = name;
     temporary.fd = fd;
     temporary.pendingSlot = slot;
-    ::flock(fd, LOCK_EX);  // a new file: nobody else can hold it
+    // Never waited for: only this user may open the new file, and should a
+    // process of its own hold it already, the live process id in its name
+    // keeps every clean-up away from it all the same.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     return true;
 }
 
 bool processIsGone(long pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
 
+bool outOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
+
+// Said where no screen is, once, as the directory then keeps what it holds.
+void sayCleanUpSkipped(const WalkedPath& place) {
+    const std::string reason = std::strerror(errno);
+    if (::isatty(2)) return;
+    std::string text = "kudomatic: Temporary files that killed runs left beside " + place.given +
+                       " are not removed: " + reason + "\n";
+    (void)!::write(2, text.data(), text.size());
+}
+
+// Removes the leftover `name` (whose look was `status`) when nobody holds it
+// locked and the name still stands for it. False, errno set, when it could not
+// be opened to try the lock.
+bool removeIfUnlocked(int directoryFd, const char* name, const struct stat& status) {
+    int held = tryOpenAt(directoryFd, name, O_PATH | O_NOFOLLOW);
+    if (held < 0) return !outOfDescriptors();
+    struct stat now;
+    bool same = ::fstat(held, &now) == 0 && sameFile(now, status) && S_ISREG(now.st_mode);
+    int fd = same ? tryReopen(held, O_RDONLY) : -1;
+    if (same && fd < 0 && !outOfDescriptors()) fd = tryReopen(held, O_WRONLY);
+    int error = errno;
+    ::close(held);
+    if (same && fd < 0) {
+        errno = error;
+        return !outOfDescriptors();
+    }
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(directoryFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, status))
+        ::unlinkat(directoryFd, name, 0);
+    if (fd >= 0) ::close(fd);
+    return true;
+}
+
 // Removes the temporaries of this file that earlier runs left when they were
-// killed: a regular file of this user, under the program's own name for them,
-// whose writer is gone and which nobody holds locked.
+// killed: a regular file under the program's own name for them, of this user
+// or of the file's owner (to whom a run as root hands its temporary before
+// the rename), whose writer is gone and which nobody holds locked. The
+// directory is read and acted on as it goes, so a directory that others fill
+// costs no memory; a name of anybody else costs one look.
 void removeLeftTemporaries(const WalkedPath& place) {
     int listing = tryOpenAt(place.directoryFd, ".", O_RDONLY | O_DIRECTORY);
-    if (listing < 0) return;  // a directory that may not be read: nothing can be found
-    DIR* directory = ::fdopendir(listing);
-    if (!directory) {
-        ::close(listing);
+    if (listing < 0) {
+        // A directory that may not be read: nothing can be found there.
+        if (outOfDescriptors()) sayCleanUpSkipped(place);
         return;
     }
-    std::vector<std::string> left;
-    while (struct dirent* entry = ::readdir(directory)) {
+    DIR* directory = ::fdopendir(listing);
+    if (!directory) {
+        closeQuietly(listing);
+        if (outOfDescriptors()) sayCleanUpSkipped(place);
+        return;
+    }
+    const uid_t me = ::geteuid();
+    const bool haveOwner = exists(place) && S_ISREG(place.status.st_mode);
+    const long myPid = long(getpid());
+    bool skipped = false;
+    while (!skipped) {
+        errno = 0;
+        struct dirent* entry = ::readdir(directory);
+        if (!entry) break;
         long pid = 0;
-        if (isTemporaryOf(place.name, entry->d_name, pid) && pid != long(getpid()) && processIsGone(pid))
-            left.emplace_back(entry->d_name);
-    }
-    ::closedir(directory);
-    for (const std::string& name : left) {
-        int held = tryOpenAt(place.directoryFd, name, O_PATH | O_NOFOLLOW);
-        if (held < 0) continue;
+        if (!isTemporaryOf(place.name, entry->d_name, pid) || pid == myPid) continue;
         struct stat status;
-        if (::fstat(held, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
-            int fd = tryReopen(held, O_RDONLY);
-            if (fd < 0) fd = tryReopen(held, O_WRONLY);
-            struct stat now;
-            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                ::fstatat(place.directoryFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, status))
-                ::unlinkat(place.directoryFd, name.c_str(), 0);
-            if (fd >= 0) ::close(fd);
-        }
-        ::close(held);
+        if (::fstatat(place.directoryFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(status.st_mode)) continue;
+        if (status.st_uid != me && !(haveOwner && status.st_uid == place.status.st_uid)) continue;
+        if (processIsGone(pid) && !removeIfUnlocked(place.directoryFd, entry->d_name, status)) skipped = true;
     }
+    int error = errno;
+    ::closedir(directory);
+    errno = error;
+    if (skipped) sayCleanUpSkipped(place);
+}
+
+// Whether the directory is append-only or immutable (chattr +a, +i): no name
+// in it can be renamed or removed, so a temporary made there would stay.
+bool refusesRenames(int directoryFd) {
+    int fd = tryReopen(directoryFd, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool refuses = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+    ::close(fd);
+    return refuses;
+}
+
+std::string appendOnlyCause(const WalkedPath& place) {
+    return "Cannot create " + place.given + ": directory " + directoryOf(place.leadsTo) +
+           " is append-only or immutable (chattr), so no new file can take a name there";
 }
 
 // The file itself, written anew where it is. Its room is reserved before a
@@ -236,6 +316,7 @@ void checkReplaceable(const std::string& path) {
     struct stat directory;
     if (::fstat(place.directoryFd, &directory) != 0) failWithErrno(cause + ": directory " + directoryOf(place.leadsTo));
     if (!hasWriteBits(directory)) fail(cause + ": its directory is read-only");
+    if (refusesRenames(place.directoryFd)) fail(appendOnlyCause(place));
     // Whether a file can be made there, as the new file will be.
     Temporary probe;
     if (!createTemporary(place, probe)) failWithErrno("Cannot create a file in directory " + directoryOf(place.leadsTo));
@@ -260,12 +341,23 @@ void replaceWalkedFile(const WalkedPath& place, std::string_view content) {
     }
     if (exists(place)) checkWritable(place, cause);
     removeLeftTemporaries(place);
+    if (refusesRenames(place.directoryFd)) {
+        // What cannot take the name could not be removed either.
+        if (!regular) fail(appendOnlyCause(place));
+        writeInPlace(place, content);
+        return;
+    }
 
+    // A file that could not keep its owner or group when replaced is written in place.
+    if (regular && !mayGiveOwner(place.status)) {
+        writeInPlace(place, content);
+        return;
+    }
     Temporary temporary;
     if (createTemporary(place, temporary)) {
-        if (!regular || keepWhatTheFileHas(temporary.fd, place)) {
-            const std::string shown = besideTarget(place, temporary.name);
-            if (!writeAll(temporary.fd, content.data(), content.size())) failWithErrno("Cannot write " + shown);
+        const std::string shown = besideTarget(place, temporary.name);
+        if (!writeAll(temporary.fd, content.data(), content.size())) failWithErrno("Cannot write " + shown);
+        if (keepWhatTheFileHas(temporary.fd, place, regular)) {
             if (::fsync(temporary.fd) != 0) failWithErrno("Cannot sync " + shown);
             int fd = std::exchange(temporary.fd, -1);
             if (::close(fd) != 0 && errno != EINTR) failWithErrno("Cannot close " + shown);
@@ -278,6 +370,7 @@ void replaceWalkedFile(const WalkedPath& place, std::string_view content) {
             syncDirectory(place.directoryFd);
             return;
         }
+        if (!regular) failWithErrno("Cannot create " + path);
         temporary.discard();
     } else if (!regular || (errno != EACCES && errno != EPERM)) {
         // Said of the target, not of a temporary name the SysOp never chose.

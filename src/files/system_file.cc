@@ -15,7 +15,7 @@ int tryOpenAt(int directoryFd, const std::string& name, int flags) {
         return -1;
     }
     int fd;
-    do fd = ::openat(directoryFd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    do fd = ::openat(directoryFd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0600);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -39,6 +39,16 @@ struct stat statusOf(int fd, const std::string& cause) {
 FileIdentity identityOf(const struct stat& status) { return FileIdentity{status.st_dev, status.st_ino}; }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool sameFile(const struct stat& status, FileIdentity identity) {
+    return status.st_dev == identity.device && status.st_ino == identity.inode;
+}
+
+mode_t modeForNewFile() {
+    mode_t mask = ::umask(077);  // read by setting it: the program has one thread
+    ::umask(mask);
+    return ((0666 & ~mask) | 0600) & ~mode_t(0002);
+}
 
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {

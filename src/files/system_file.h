@@ -13,6 +13,8 @@ struct FileIdentity {
 
 // open(2), again when interrupted. A path holding a NUL byte is refused
 // (EINVAL) rather than silently cut short. -1 with errno set where it fails.
+// A file it creates is open only to this user (0600) until the caller gives
+// it its mode.
 int tryOpenPath(const std::string& path, int flags);
 
 // openat(2) the same way, relative to an open directory.
@@ -31,6 +33,13 @@ int tryReopen(int heldFd, int flags);
 struct stat statusOf(int fd, const std::string& cause);
 
 FileIdentity identityOf(const struct stat& status);
+
+bool sameFile(const struct stat& status, FileIdentity identity);
+
+// The mode of a file the program makes: what the umask leaves of 0666, but
+// always read and write for its owner and never write for others, so that
+// the program's own rules accept it on the next run.
+mode_t modeForNewFile();
 
 bool sameFile(const struct stat& a, const struct stat& b);
 

@@ -34,6 +34,7 @@ void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name)
     }
     int fd = tryOpenPath(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) failWithErrno(std::string("Cannot create ") + name + " in the working directory");
+    if (::fchmod(fd, modeForNewFile()) != 0) closeAndFail(fd, std::string("Cannot create ") + name);
     writeTo(writer.file, fd, name);
     lines.bytes = std::make_unique_for_overwrite<char[]>(listBufferSize + longestLine);
     lines.used = 0;

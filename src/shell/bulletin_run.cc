@@ -26,17 +26,20 @@ void runBulletin(Console& console) {
     showSearchLevels(console, config);
     showSoon(console);
     UserFile userFile = openUserFile(config.userFilePath);
-    checkBulletinPaths(config, userFile);
+    KeptFiles kept = keptFilesOf(userFile, lock);
+    checkBulletinPaths(config, kept);
     MatchListFiles lists;
     runScan(console, config, userFile, lists);
     closeUserFile(userFile);
+    kept.namesFile = lists.namesFile;
+    kept.citiesFile = lists.citiesFile;
     const MatchList& list = lists.list;
     showCreatingMessages(console);
     showSoon(console);
     // A break during a bulletin lets that bulletin finish whole, then ends the run.
-    writePlainBulletin(config, list);
+    writePlainBulletin(config, list, kept);
     checkKeyboardBreak();
-    writeAnsiBulletin(config, list);
+    writeAnsiBulletin(config, list, kept);
     checkKeyboardBreak();
     removeMatchListFiles(lists);
 }

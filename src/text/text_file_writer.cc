@@ -1,6 +1,7 @@
 #include "text/text_file_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +89,7 @@ void writeTo(TextFileWriter& writer, int fd, const std::string& path) {
 void openExclusive(TextFileWriter& writer, const std::string& path, int directoryFd) {
     int fd = tryOpenAt(directoryFd, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) failWithErrno("Cannot create " + path);
+    if (::fchmod(fd, modeForNewFile()) != 0) closeAndFail(fd, "Cannot create " + path);
     writeTo(writer, fd, path);
 }
 
