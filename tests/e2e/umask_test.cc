@@ -1,7 +1,8 @@
 // The files the program makes under the widest and the narrowest umask:
 // they keep what the umask allows, but never let others write and always let
 // their owner read and write, so that setup, a run and the runs after it all
-// accept what the one before made.
+// accept what the one before made. kudomat.cfg never lets the group write
+// either: no run would obey it then.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,23 +56,23 @@ mode_t modeOf(const std::string& path) {
 TEST(Umask, WhatOneStepMakesTheNextAccepts) {
     struct Case {
         mode_t mask;
-        mode_t made;  // of kudomat.cfg and both bulletins
-    } cases[] = {{0000, 0664}, {0777, 0600}, {0027, 0640}};
+        mode_t bulletins, config;
+    } cases[] = {{0000, 0664, 0644}, {0777, 0600, 0600}, {0027, 0640, 0640}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
         ScratchDir board;
         writeFile(board.file("USERS.DAT"), userFileBytes(users));
         runSetup(board, c.mask);
-        EXPECT_EQ(modeOf(board.file("kudomat.cfg")), c.made);
+        EXPECT_EQ(modeOf(board.file("kudomat.cfg")), c.config);
         for (int n = 1; n <= 2; ++n) {
             SCOPED_TRACE(n);
             runBulletins(board, c.mask);
-            EXPECT_EQ(modeOf(board.file("BULLET8.BBS")), c.made);
-            EXPECT_EQ(modeOf(board.file("BULLET8.ANS")), c.made);
+            EXPECT_EQ(modeOf(board.file("BULLET8.BBS")), c.bulletins);
+            EXPECT_EQ(modeOf(board.file("BULLET8.ANS")), c.bulletins);
         }
         // Setup, too, takes the kudomat.cfg it made.
         runSetup(board, c.mask);
-        EXPECT_EQ(modeOf(board.file("kudomat.cfg")), c.made);
+        EXPECT_EQ(modeOf(board.file("kudomat.cfg")), c.config);
         EXPECT_EQ(fileNames(board.path),
                   (std::vector<std::string>{"BULLET8.ANS", "BULLET8.BBS", "USERS.DAT", "kudomat.cfg"}));
     }

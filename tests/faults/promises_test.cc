@@ -65,6 +65,8 @@ RunOptions underStrace(RunOptions options, const std::string& log, std::vector<s
                     options.program};
     for (std::string& arg : programArgs) options.args.push_back(arg);
     options.program = "/usr/bin/strace";
+    // The sanitizer build's leak check cannot work under a tracer.
+    options.extraEnvironment.push_back("ASAN_OPTIONS=detect_leaks=0");
     return options;
 }
 
