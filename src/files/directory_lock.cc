@@ -20,11 +20,14 @@
 
 namespace {
 
-const std::string cannotLock = "Cannot lock the working directory";
+// Made when needed, as every text is: an object at namespace scope that
+// needs memory would be made before main, where exhausted memory ends the
+// program with an abort rather than at the error screen.
+std::string cannotLock() { return "Cannot lock the working directory"; }
 
 struct stat workingDirectory() {
     struct stat status;
-    if (::stat(".", &status) != 0) failWithErrno(cannotLock);
+    if (::stat(".", &status) != 0) failWithErrno(cannotLock());
     return status;
 }
 
@@ -124,12 +127,12 @@ int openExisting(LockHolder& holder) {
     int look = ::openat(AT_FDCWD, lockFileName, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (look < 0) {
         if (errno == ENOENT) return nameChanged;
-        failWithErrno(cannotLock + ": cannot look at " + lockFileName);
+        failWithErrno(cannotLock() + ": cannot look at " + lockFileName);
     }
     struct stat file;
     if (::fstat(look, &file) != 0) {
         ::close(look);
-        failWithErrno(cannotLock + ": cannot look at " + lockFileName);
+        failWithErrno(cannotLock() + ": cannot look at " + lockFileName);
     }
     if (file.st_nlink == 0) {  // removed by its holder as it ended
         ::close(look);
@@ -138,25 +141,25 @@ int openExisting(LockHolder& holder) {
     std::string fault = faultOf(file, workingDirectory());
     if (!fault.empty()) {
         ::close(look);
-        fail(cannotLock + ": " + lockFileName + " " + fault + "; remove it");
+        fail(cannotLock() + ": " + lockFileName + " " + fault + "; remove it");
     }
     int fd = tryReopen(look, O_RDWR);
     if (fd < 0 && errno == ENOSYS) {
         // As for every file the run opens: never by its name once more.
         ::close(look);
-        fail(cannotLock + ": /proc is not mounted, and without it no file is opened safely");
+        fail(cannotLock() + ": /proc is not mounted, and without it no file is opened safely");
     }
     int openError = errno;
     ::close(look);  // before the lock is taken: closing it later would end that lock
     if (fd == -1 && openError == EACCES) {
         holder = holderInProcLocks(file);
         if (holder.pid != 0) return heldUnopenable;
-        fail(cannotLock + ": " + lockFileName + ", left by an earlier run of " + userName(file.st_uid) +
+        fail(cannotLock() + ": " + lockFileName + ", left by an earlier run of " + userName(file.st_uid) +
              ", may not be taken over by this user; remove it");
     }
     if (fd == -1) {
         errno = openError;
-        failWithErrno(cannotLock + ": cannot open " + lockFileName);
+        failWithErrno(cannotLock() + ": cannot open " + lockFileName);
     }
     return fd;
 }
@@ -204,7 +207,7 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
             ::close(fd);
             if (lockError == EAGAIN || lockError == EACCES || lockError == EINTR) return false;
             errno = lockError;
-            failWithErrno(cannotLock);
+            failWithErrno(cannotLock());
         }
         // The holder before us removed it as we opened it: its lock is no one's.
         if (!stillNamed(fd)) {
