@@ -147,7 +147,7 @@ int openExisting(LockHolder& holder) {
     if (fd < 0 && errno == ENOSYS) {
         // As for every file the run opens: never by its name once more.
         ::close(look);
-        fail(cannotLock() + ": /proc is not mounted, and without it no file is opened safely");
+        fail(cannotLock() + ": " + noProcText);
     }
     int openError = errno;
     ::close(look);  // before the lock is taken: closing it later would end that lock
