@@ -64,11 +64,12 @@ void shareWithWritersOfDirectory(int fd) {
 
 // What makes an existing kudomat.lck one that no run could have made, or
 // one that a user who may not write the directory may open; empty when it is sound.
+// Where everybody may write the directory, nobody is such a user.
 std::string faultOf(const struct stat& file, const struct stat& directory) {
     if (!S_ISREG(file.st_mode)) return "is not a regular file";
     if (file.st_nlink > 1) return "has another name too (a hard link)";
-    if ((file.st_mode & 07777 & ~modeForWritersOf(directory, file)) != 0)
-        return "may be opened by users who may not write this directory";
+    mode_t allowed = (directory.st_mode & S_IWOTH) ? 0666 : modeForWritersOf(directory, file);
+    if ((file.st_mode & 07777 & ~allowed) != 0) return "may be opened by users who may not write this directory";
     return "";
 }
 
@@ -79,6 +80,7 @@ std::string userName(uid_t uid) {
     return std::to_string(uid);
 }
 
+// The process and, where /proc shows it, its user.
 LockHolder holderOfProcess(pid_t pid) {
     LockHolder holder;
     if (pid <= 0) return holder;  // in another PID namespace
@@ -93,18 +95,30 @@ LockHolder holderOfProcess(pid_t pid) {
     return holder;
 }
 
+// Where /proc hides the holder's user (another user's process under
+// hidepid, ProtectProc=invisible), what can be seen instead: whose the file is.
+void nameFileOwner(LockHolder& holder, const struct stat& file) {
+    if (holder.user.empty()) holder.fileOwner = userName(file.st_uid);
+}
+
 LockHolder holderOf(int fd) {
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return {};
-    return holderOfProcess(probe.l_pid);
+    LockHolder holder = holderOfProcess(probe.l_pid);
+    struct stat file;
+    if (::fstat(fd, &file) == 0) nameFileOwner(holder, file);
+    return holder;
 }
 
 // For a kudomat.lck this user may not open: its holder as /proc/locks names it
-// ("1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF").
-LockHolder holderInProcLocks(const struct stat& file) {
+// ("1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"). `seen` is false where
+// this user may not read the system's locks (ProcSubset=pid hides them): then
+// nothing is known. Locks of processes in other PID namespaces are not listed.
+LockHolder holderInProcLocks(const struct stat& file, bool& seen) {
     std::ifstream locks("/proc/locks");
+    seen = locks.is_open();
     for (std::string line; std::getline(locks, line);) {
         std::istringstream words(line);
         std::string number, type, mode, access, pid, device;
@@ -152,10 +166,22 @@ int openExisting(LockHolder& holder) {
     int openError = errno;
     ::close(look);  // before the lock is taken: closing it later would end that lock
     if (fd == -1 && openError == EACCES) {
-        holder = holderInProcLocks(file);
-        if (holder.pid != 0) return heldUnopenable;
-        fail(cannotLock() + ": " + lockFileName + ", left by an earlier run of " + userName(file.st_uid) +
-             ", may not be taken over by this user; remove it");
+        // Removing a lock file that a live run holds would let two runs work
+        // here at once: that is said only where no process can hold it.
+        bool seen = false;
+        holder = holderInProcLocks(file, seen);
+        if (!seen) {
+            holder = {};
+            holder.fileOwner = userName(file.st_uid);
+            holder.cannotTell = true;
+            return heldUnopenable;
+        }
+        if (holder.pid != 0) {
+            nameFileOwner(holder, file);
+            return heldUnopenable;
+        }
+        fail(cannotLock() + ": " + lockFileName + " belongs to " + userName(file.st_uid) +
+             ", and this user may not open it; no process holds it, so it may be removed");
     }
     if (fd == -1) {
         errno = openError;
@@ -178,7 +204,10 @@ DirectoryLock::~DirectoryLock() {
 std::string describeHolder(const LockHolder& holder) {
     if (holder.pid == 0) return "a process not known here";
     std::string text = "process " + std::to_string(holder.pid);
-    if (!holder.user.empty()) text += " of " + holder.user;
+    if (!holder.user.empty())
+        text += " of " + holder.user;
+    else if (!holder.fileOwner.empty())
+        text += ", whose lock file is " + holder.fileOwner + "'s";
     return text;
 }
 
