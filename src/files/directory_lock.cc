@@ -154,8 +154,17 @@ int openExisting(LockHolder& holder) {
     }
     std::string fault = faultOf(file, workingDirectory());
     if (!fault.empty()) {
+        // Such a file is never opened; and never named for removal while a
+        // process may hold it (a live run's file given a second name).
         ::close(look);
-        fail(cannotLock() + ": " + lockFileName + " " + fault + "; remove it");
+        bool seen = false;
+        LockHolder held = holderInProcLocks(file, seen);
+        std::string cause = cannotLock() + ": " + lockFileName + " " + fault;
+        if (held.pid != 0) {
+            nameFileOwner(held, file);
+            fail(cause + ", and " + describeHolder(held) + " holds it");
+        }
+        fail(cause + (seen ? "; remove it" : "; remove it once no Kudomatic run is under way here"));
     }
     int fd = tryReopen(look, O_RDWR);
     if (fd < 0 && errno == ENOSYS) {

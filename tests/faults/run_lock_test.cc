@@ -423,6 +423,31 @@ TEST(RunLock, ALockFileThatNoRunMadeIsRefused) {
     }
 }
 
+// A second name given to a live run's kudomat.lck: the next run refuses the
+// file, but names the run that holds it, never telling to remove it (which
+// would let two runs work here at once).
+TEST(RunLock, ALiveRunsLockFileGivenASecondNameIsNeverNamedForRemoval) {
+    SKIP_WITHOUT_TRACING();
+    ScratchDir board;
+    makeBoard(board);
+    ProgramRun holder;
+    ASSERT_TRUE(startHolder(holder, kudomaticIn(board.path)));
+    ASSERT_EQ(::link(board.file("kudomat.lck").c_str(), board.file("second-name").c_str()), 0);
+    RunOptions options = kudomaticIn(board.path);
+    options.errors = Output::file;
+    ProgramRun second;
+    startProgram(second, options);
+    ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:")) << screenText(second.screen);
+    EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
+    EXPECT_EQ(redirectedErrors(second), "kudomatic: Cannot lock the working directory: kudomat.lck has another name "
+                                        "too (a hard link), and process " +
+                                            std::to_string(holder.pid) + " of " + userNameOf(geteuid()) +
+                                            " holds it\n");
+    releaseProgram(holder);
+    EXPECT_EQ(waitForExit(holder), 0) << screenText(holder.screen);
+    expectNewBulletins(board);
+}
+
 // ---- setup and the lock ----
 
 std::string configAnswered() {
