@@ -18,6 +18,14 @@
 #include "harness/shell_command.h"
 #include "harness/terminal_screen.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KUDOMATIC_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KUDOMATIC_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 const std::vector<BoardUser> users = {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}};
@@ -184,6 +192,9 @@ bool withoutProc(RunOptions& options) {
 // later step needs it: setup before its first question, the bulletin run
 // at its kudomat.cfg. kudomat.cfg stays as it was.
 TEST(SystemPaths, WithoutProcTheCauseSaysSo) {
+#ifdef KUDOMATIC_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's own runtime cannot work without /proc";
+#endif
     struct Case {
         const char* what;
         std::vector<std::string> args;
