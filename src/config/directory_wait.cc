@@ -28,8 +28,15 @@ void showWaiting(Console& console, const LockHolder& holder) {
         locate(console, row, waitingColumn);
         printText(console, text);
     };
-    draw(14, waitingRow, "Another Kudomatic run is using this directory: " + describeHolder(holder) + ".");
-    draw(11, waitingRow + 1, "KUDOMAT.CFG is saved once it has ended. Ctrl+C breaks off.");
+    if (holder.cannotTell)
+        draw(14, waitingRow, "A run of " + holder.fileOwner + " may be using this directory; this user cannot tell.");
+    else
+        draw(14, waitingRow, "Another Kudomatic run is using this directory: " + describeHolder(holder) + ".");
+    if (holder.cannotTell)
+        draw(11, waitingRow + 1, "KUDOMAT.CFG is saved if it ends within " + std::to_string(lockWaitSeconds) +
+                                     " seconds. Ctrl+C breaks off.");
+    else
+        draw(11, waitingRow + 1, "KUDOMAT.CFG is saved once it has ended. Ctrl+C breaks off.");
     locate(console, waitingRow + 2, 1);  // where "*Break*" would stand
 }
 
@@ -42,7 +49,14 @@ void lockWorkingDirectory(Console& console, DirectoryLock& lock, LockWait wait) 
     for (;;) {
         LockHolder holder;
         if (tryLockWorkingDirectory(lock, holder)) return;
-        if (wait == LockWait::bounded && nowMillis() >= deadline)
+        // Where it cannot be told whether anybody holds the lock, not even
+        // setup waits longer than the bounded wait: it might wait for nobody.
+        bool bounded = wait == LockWait::bounded || holder.cannotTell;
+        if (bounded && nowMillis() >= deadline && holder.cannotTell)
+            fail("Cannot tell whether a run of " + holder.fileOwner + " still uses this directory: this user may " +
+                 "not open " + lockFileName + ", which is " + holder.fileOwner +
+                 "'s, and the system's locks are hidden here; try again once it has ended");
+        if (bounded && nowMillis() >= deadline)
             fail("Another Kudomatic run is using this directory (" + describeHolder(holder) +
                  "); try again once it has ended");
         if (wait == LockWait::whileHeld && (!shown || (holder.pid != 0 && holder != shownHolder))) {

@@ -7,6 +7,7 @@
 
 #include "base/end_signal.h"
 #include "base/pending_removals.h"
+#include "base/standard_streams.h"
 #include "console/terminal.h"
 
 namespace {
@@ -86,6 +87,8 @@ bool sentByAProcess(const siginfo_t* info) { return info && info->si_code <= 0; 
 void tellStandardErrorNow(const char* text) {
     if (errorsAreTerminal || !text) return;
     static const char name[] = "kudomatic: ";
+    const char* prefix = standardErrorPrefix();
+    (void)!::write(2, prefix, std::strlen(prefix));
     (void)!::write(2, name, sizeof name - 1);
     (void)!::write(2, text, std::strlen(text));
     (void)!::write(2, "\n", 1);

@@ -19,11 +19,14 @@
 
 namespace {
 
-const std::string cannotLock = "Cannot lock the working directory";
+// Made when needed, as every text is: an object at namespace scope that
+// needs memory would be made before main, where exhausted memory ends the
+// program with an abort rather than at the error screen.
+std::string cannotLock() { return "Cannot lock the working directory"; }
 
 struct stat workingDirectory() {
     struct stat status;
-    if (::stat(".", &status) != 0) failWithErrno(cannotLock);
+    if (::stat(".", &status) != 0) failWithErrno(cannotLock());
     return status;
 }
 
@@ -57,14 +60,16 @@ void shareWithWritersOfDirectory(int fd) {
 
 // What makes an existing kudomat.lck one that no run could have made, or
 // one that a user who may not write the directory may open; empty when it is sound.
+// Where everybody may write the directory, nobody is such a user.
 std::string faultOf(const struct stat& file, const struct stat& directory) {
     if (!S_ISREG(file.st_mode)) return "is not a regular file";
     if (file.st_nlink > 1) return "has another name too (a hard link)";
-    if ((file.st_mode & 07777 & ~modeForWritersOf(directory, file)) != 0)
-        return "may be opened by users who may not write this directory";
+    mode_t allowed = (directory.st_mode & S_IWOTH) ? 0666 : modeForWritersOf(directory, file);
+    if ((file.st_mode & 07777 & ~allowed) != 0) return "may be opened by users who may not write this directory";
     return "";
 }
 
+// The process and, where /proc shows it, its user.
 LockHolder holderOfProcess(pid_t pid) {
     LockHolder holder;
     if (pid <= 0) return holder;  // in another PID namespace
@@ -79,18 +84,30 @@ LockHolder holderOfProcess(pid_t pid) {
     return holder;
 }
 
+// Where /proc hides the holder's user (another user's process under
+// hidepid, ProtectProc=invisible), what can be seen instead: whose the file is.
+void nameFileOwner(LockHolder& holder, const struct stat& file) {
+    if (holder.user.empty()) holder.fileOwner = userNameOf(file.st_uid);
+}
+
 LockHolder holderOf(int fd) {
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return {};
-    return holderOfProcess(probe.l_pid);
+    LockHolder holder = holderOfProcess(probe.l_pid);
+    struct stat file;
+    if (::fstat(fd, &file) == 0) nameFileOwner(holder, file);
+    return holder;
 }
 
 // For a kudomat.lck this user may not open: its holder as /proc/locks names it
-// ("1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF").
-LockHolder holderInProcLocks(const struct stat& file) {
+// ("1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"). `seen` is false where
+// this user may not read the system's locks (ProcSubset=pid hides them): then
+// nothing is known. Locks of processes in other PID namespaces are not listed.
+LockHolder holderInProcLocks(const struct stat& file, bool& seen) {
     std::ifstream locks("/proc/locks");
+    seen = locks.is_open();
     for (std::string line; std::getline(locks, line);) {
         std::istringstream words(line);
         std::string number, type, mode, access, pid, device;
@@ -113,12 +130,12 @@ int openExisting(LockHolder& holder) {
     int look = ::openat(AT_FDCWD, lockFileName, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (look < 0) {
         if (errno == ENOENT) return nameChanged;
-        failWithErrno(cannotLock + ": cannot look at " + lockFileName);
+        failWithErrno(cannotLock() + ": cannot look at " + lockFileName);
     }
     struct stat file;
     if (::fstat(look, &file) != 0) {
         ::close(look);
-        failWithErrno(cannotLock + ": cannot look at " + lockFileName);
+        failWithErrno(cannotLock() + ": cannot look at " + lockFileName);
     }
     if (file.st_nlink == 0) {  // removed by its holder as it ended
         ::close(look);
@@ -126,26 +143,47 @@ int openExisting(LockHolder& holder) {
     }
     std::string fault = faultOf(file, workingDirectory());
     if (!fault.empty()) {
+        // Such a file is never opened; and never named for removal while a
+        // process may hold it (a live run's file given a second name).
         ::close(look);
-        fail(cannotLock + ": " + lockFileName + " " + fault + "; remove it");
+        bool seen = false;
+        LockHolder held = holderInProcLocks(file, seen);
+        std::string cause = cannotLock() + ": " + lockFileName + " " + fault;
+        if (held.pid != 0) {
+            nameFileOwner(held, file);
+            fail(cause + ", and " + describeHolder(held) + " holds it");
+        }
+        fail(cause + (seen ? "; remove it" : "; remove it once no Kudomatic run is under way here"));
     }
     int fd = tryReopen(look, O_RDWR);
     if (fd < 0 && errno == ENOSYS) {
         // As for every file the run opens: never by its name once more.
         ::close(look);
-        fail(cannotLock + ": /proc is not mounted, and without it no file is opened safely");
+        fail(cannotLock() + ": " + noProcText);
     }
     int openError = errno;
     ::close(look);  // before the lock is taken: closing it later would end that lock
     if (fd == -1 && openError == EACCES) {
-        holder = holderInProcLocks(file);
-        if (holder.pid != 0) return heldUnopenable;
-        fail(cannotLock + ": " + lockFileName + ", left by an earlier run of " + userNameOf(file.st_uid) +
-             ", may not be taken over by this user; remove it");
+        // Removing a lock file that a live run holds would let two runs work
+        // here at once: that is said only where no process can hold it.
+        bool seen = false;
+        holder = holderInProcLocks(file, seen);
+        if (!seen) {
+            holder = {};
+            holder.fileOwner = userNameOf(file.st_uid);
+            holder.cannotTell = true;
+            return heldUnopenable;
+        }
+        if (holder.pid != 0) {
+            nameFileOwner(holder, file);
+            return heldUnopenable;
+        }
+        fail(cannotLock() + ": " + lockFileName + " belongs to " + userNameOf(file.st_uid) +
+             ", and this user may not open it; no process holds it, so it may be removed");
     }
     if (fd == -1) {
         errno = openError;
-        failWithErrno(cannotLock + ": cannot open " + lockFileName);
+        failWithErrno(cannotLock() + ": cannot open " + lockFileName);
     }
     return fd;
 }
@@ -164,7 +202,10 @@ DirectoryLock::~DirectoryLock() {
 std::string describeHolder(const LockHolder& holder) {
     if (holder.pid == 0) return "a process not known here";
     std::string text = "process " + std::to_string(holder.pid);
-    if (!holder.user.empty()) text += " of " + holder.user;
+    if (!holder.user.empty())
+        text += " of " + holder.user;
+    else if (!holder.fileOwner.empty())
+        text += ", whose lock file is " + holder.fileOwner + "'s";
     return text;
 }
 
@@ -193,7 +234,7 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
             ::close(fd);
             if (lockError == EAGAIN || lockError == EACCES || lockError == EINTR) return false;
             errno = lockError;
-            failWithErrno(cannotLock);
+            failWithErrno(cannotLock());
         }
         // The holder before us removed it as we opened it: its lock is no one's.
         if (!stillNamed(fd)) {

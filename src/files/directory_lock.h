@@ -35,18 +35,25 @@ struct DirectoryLock {
 
 // The run that holds the lock, as far as the system says.
 struct LockHolder {
-    pid_t pid = 0;     // 0: not known
-    std::string user;  // its user's name, or number; empty: not known
+    pid_t pid = 0;          // 0: not known
+    std::string user;       // its user's name, or number, as /proc shows it; empty: not known
+    std::string fileOwner;  // where /proc hides its user: whose kudomat.lck is
+    // This user may neither open kudomat.lck nor read the system's locks:
+    // whether any process holds the file cannot be told.
+    bool cannotTell = false;
     bool operator==(const LockHolder&) const = default;
 };
 
-// "process 1234 of bbs", "process 1234", or "a process not known here".
+// "process 1234 of bbs", "process 483, whose lock file is root's",
+// "process 1234", or "a process not known here".
 std::string describeHolder(const LockHolder& holder);
 
 // Tries once to take the lock on the working directory: true when taken;
-// false while another run holds it, with `holder` saying which. Raises
-// RunFailure where the lock cannot be had at all: the directory refuses the
-// new file, or a kudomat.lck is there that is not a run's.
+// false while another run holds it, with `holder` saying which, or while
+// that cannot be told (holder.cannotTell). Raises RunFailure where the lock
+// cannot be had at all: the directory refuses the new file, a kudomat.lck is
+// there that is not a run's, or one this user may not open that no process
+// holds.
 bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder);
 
 // Raises RunFailure when this user could never take the lock here, as it may

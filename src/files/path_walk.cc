@@ -1,8 +1,11 @@
 #include "files/path_walk.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -13,8 +16,15 @@ namespace {
 
 constexpr size_t mostLinksFollowed = 40;  // as the system itself allows
 
-// The path's parts still to walk, the last one first; "." parts are dropped.
+// The path's parts still to walk, the last one first; "." parts are dropped,
+// but for one at the end: a path that ends in "/" (or "/.") names a
+// directory, as the system reads it, so "USERS.DAT/" is no plain file.
+bool endsInDirectoryMark(const std::string& text) {
+    return !text.empty() && (text.back() == '/' || text == "." || text.ends_with("/."));
+}
+
 void pushParts(std::vector<std::string>& ahead, const std::string& text) {
+    if (endsInDirectoryMark(text)) ahead.push_back(".");
     size_t end = text.size();
     while (end > 0) {
         size_t slash = text.rfind('/', end - 1);
@@ -35,14 +45,40 @@ void replaceFd(int& held, int fd) {
     held = fd;
 }
 
-// The text of the link that `linkFd` (O_PATH, O_NOFOLLOW) holds.
+// The text of the link that `linkFd` (O_PATH, O_NOFOLLOW) holds, whole:
+// the size a file system gives a link is no promise (every link in /proc
+// says 0), so the room grows until the text fits with room to spare.
 bool readLinkText(int linkFd, const struct stat& status, std::string& text) {
-    text.assign(size_t(status.st_size) + 1, '\0');
-    ssize_t length = ::readlinkat(linkFd, "", text.data(), text.size());
-    if (length < 0) return false;
-    text.resize(size_t(length));
-    return true;
+    size_t room = std::max(size_t(status.st_size) + 1, size_t(256));
+    for (;;) {
+        text.assign(room, '\0');
+        ssize_t length = ::readlinkat(linkFd, "", text.data(), text.size());
+        if (length < 0) return false;
+        if (size_t(length) < room) {
+            text.resize(size_t(length));
+            return true;
+        }
+        room *= 2;
+    }
 }
+
+// The file systems of the kernel's own, by their magic numbers (statfs(2)).
+struct KernelFileSystem {
+    unsigned long magic;
+    const char* name;
+};
+constexpr KernelFileSystem kernelFileSystems[] = {
+    {PROC_SUPER_MAGIC, "proc"},
+    {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},
+    {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},
+    {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"},
+    {EFIVARFS_MAGIC, "efivarfs"},
+    {BPF_FS_MAGIC, "bpf"},
+    {PSTOREFS_MAGIC, "pstore"},
+};
 
 }  // namespace
 
@@ -54,7 +90,8 @@ WalkedPath::WalkedPath(WalkedPath&& other) noexcept
       fileFd(std::exchange(other.fileFd, -1)),
       status(other.status),
       error(other.error),
-      links(std::move(other.links)) {}
+      links(std::move(other.links)),
+      namesDirectory(other.namesDirectory) {}
 
 WalkedPath& WalkedPath::operator=(WalkedPath&& other) noexcept {
     if (this != &other) {
@@ -66,6 +103,7 @@ WalkedPath& WalkedPath::operator=(WalkedPath&& other) noexcept {
         status = other.status;
         error = other.error;
         links = std::move(other.links);
+        namesDirectory = other.namesDirectory;
     }
     return *this;
 }
@@ -91,13 +129,16 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
     }
     std::vector<std::string> ahead;
     pushParts(ahead, path);
+    // Ended by "/", the last part named must be a directory: where it is
+    // missing or a file, the walk stops there with the path naming a directory.
+    const bool slashAtEnd = path.back() == '/';
     bool absolute = !path.empty() && path[0] == '/';
     std::string walked = absolute ? "/" : "";
     int directory = tryOpenPath(absolute ? "/" : ".", O_PATH | O_DIRECTORY);
     if (directory < 0) failWithErrno(cause);
     walk.directoryFd = directory;
     auto& links = walk.links;
-    if (ahead.empty()) ahead.push_back(".");            // the directory itself
+    if (ahead.empty()) ahead.push_back(".");  // the directory itself, as "/" or "//"
     while (!ahead.empty()) {
         std::string part = std::move(ahead.back());
         ahead.pop_back();
@@ -111,6 +152,7 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
                 break;
             }
             walk.error = errno;
+            walk.namesDirectory = slashAtEnd && ahead.size() == 1;  // only the mark is left
             replaceFd(walk.directoryFd, -1);
             walked = next;
             break;
@@ -149,6 +191,7 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
         if (!S_ISDIR(status.st_mode)) {
             ::close(fd);
             walk.error = ENOTDIR;
+            walk.namesDirectory = slashAtEnd && ahead.size() == 1;
             replaceFd(walk.directoryFd, -1);
             break;
         }
@@ -161,6 +204,8 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
         fail(cause + ": link " + link + " is another user's, and leads " +
              (exists(walk) ? "to a file not theirs" : "nowhere"));
     }
+    // Every later step reaches the file through /proc/self/fd.
+    if (exists(walk) && !heldFilesReachable()) fail(cause + ": " + noProcText);
     return walk;
 }
 
@@ -179,7 +224,7 @@ int openWalkedFile(const WalkedPath& path, int flags, const std::string& cause) 
     }
     if (!S_ISREG(path.status.st_mode)) fail(cause + ": Not a regular file");
     int fd = tryReopen(path.fileFd, flags);
-    if (fd < 0 && errno == ENOSYS) fail(cause + ": /proc is not mounted, and without it no file is opened safely");
+    if (fd < 0 && errno == ENOSYS) fail(cause + ": " + noProcText);
     if (fd < 0) failWithErrno(cause);
     struct stat status = statusOf(fd, cause);
     if (!sameFile(status, path.status)) {
@@ -187,6 +232,19 @@ int openWalkedFile(const WalkedPath& path, int flags, const std::string& cause) 
         fail(cause + ": the file was replaced meanwhile");
     }
     return fd;
+}
+
+void refuseWhatIsNoFileToWrite(const WalkedPath& path, const std::string& cause) {
+    if (path.namesDirectory) {
+        errno = EISDIR;
+        failWithErrno(cause);
+    }
+    int fd = exists(path) ? path.fileFd : path.directoryFd;
+    struct statfs system;
+    if (fd < 0 || ::fstatfs(fd, &system) != 0) return;  // nothing there to write; the writer says so
+    for (const KernelFileSystem& kernel : kernelFileSystems)
+        if ((unsigned long)(system.f_type) == kernel.magic)
+            fail(cause + ": it is on " + kernel.name + ", the kernel's own file system, where no file is written");
 }
 
 int openRegularForReading(const std::string& path, const std::string& cause) {

@@ -9,7 +9,10 @@
 // symbolic link met on the way, a directory's as well as the file's, is
 // followed only when it belongs to this user, to root, or to the owner of the
 // file it leads to: a link that another user planted towards a file not
-// theirs is refused, as are loops.
+// theirs is refused, as are loops. A path is read as the system reads it: a
+// link's text whole, and a path that ends in "/" names a directory. Every
+// step after the walk reaches the file through /proc/self/fd, so without
+// /proc the walk of an existing file says so.
 #include <sys/stat.h>
 
 #include <string>
@@ -25,6 +28,7 @@ struct WalkedPath {
     struct stat status {};  // of the file, where it exists
     int error = 0;          // why a directory on the way could not be walked (errno), or 0
     std::vector<std::pair<std::string, uid_t>> links;  // each link followed on the way, and its owner
+    bool namesDirectory = false;  // `given` ends in "/", and its last part is missing or a file
 
     WalkedPath() = default;
     WalkedPath(WalkedPath&& other) noexcept;
@@ -50,6 +54,14 @@ std::string directoryOf(const std::string& path);
 // directory, a FIFO, a device) raises RunFailure with `cause` without ever
 // having been opened.
 int openWalkedFile(const WalkedPath& path, int flags, const std::string& cause);
+
+// For every file the program writes, before anything else is looked at:
+// raises RunFailure with `cause` where the path ends in "/" ("Is a
+// directory", as open(2) says of a file to be made by such a name), or where
+// the file, or the directory a new one would be made in, lies on a file
+// system of the kernel's own (proc, sysfs and their kind), where a write is
+// no file written but a setting of the system changed.
+void refuseWhatIsNoFileToWrite(const WalkedPath& path, const std::string& cause);
 
 // walkPath and openWalkedFile(O_RDONLY) in one: a file read by the program.
 int openRegularForReading(const std::string& path, const std::string& cause);

@@ -305,6 +305,7 @@ bool isTemporaryOf(const std::string& name, const std::string& entry, long& writ
 void checkReplaceable(const std::string& path) {
     const std::string cause = "Cannot replace " + path;
     WalkedPath place = walkPath(path, cause);
+    refuseWhatIsNoFileToWrite(place, cause);
     if (place.error != 0) {
         errno = place.error;
         failWithErrno(cause + ": directory " + directoryOf(place.leadsTo));
@@ -330,6 +331,7 @@ void replaceFile(const std::string& path, std::string_view content) {
 void replaceWalkedFile(const WalkedPath& place, std::string_view content) {
     const std::string& path = place.given;
     const std::string cause = "Cannot replace " + path;
+    refuseWhatIsNoFileToWrite(place, cause);
     if (place.error != 0) {
         errno = place.error;
         failWithErrno(place.error == ENOENT || place.error == ENOTDIR ? "Cannot create " + path : cause);

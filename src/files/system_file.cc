@@ -22,11 +22,13 @@ int tryOpenAt(int directoryFd, const std::string& name, int flags) {
 
 std::string heldFilePath(int heldFd) { return "/proc/self/fd/" + std::to_string(heldFd); }
 
+bool heldFilesReachable() { return ::access("/proc/self/fd", F_OK) == 0; }
+
 int tryReopen(int heldFd, int flags) {
     int fd = tryOpenPath(heldFilePath(heldFd), flags);
     // Without /proc there is no way to open the file held; say so rather
     // than that a file of the SysOp's is missing.
-    if (fd < 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) errno = ENOSYS;
+    if (fd < 0 && errno == ENOENT && !heldFilesReachable()) errno = ENOSYS;
     return fd;
 }
 

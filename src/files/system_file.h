@@ -24,6 +24,11 @@ int tryOpenAt(int directoryFd, const std::string& name, int flags);
 // that take only a path, without looking its own name up again.
 std::string heldFilePath(int heldFd);
 
+// Whether the files held can be reached through /proc/self/fd, as every
+// step after a walk reaches them; and what a cause says where they cannot.
+bool heldFilesReachable();
+inline constexpr const char* noProcText = "/proc is not mounted, and without it no file is opened safely";
+
 // Opens anew, with `flags`, the very file that an O_PATH descriptor holds,
 // through /proc/self/fd: no name is looked up again, so nothing swapped in
 // meanwhile can be opened instead. -1 with errno set where it fails.

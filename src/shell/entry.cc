@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/run_failure.h"
+#include "base/standard_streams.h"
 #include "config/setup.h"
 #include "console/signals.h"
 #include "console/terminal.h"
@@ -100,10 +101,12 @@ RunEnd runProgram(Console& console, int argc, const char* const* argv) {
 
 void tellStandardError(std::string_view text, const char* reason) {
     static const char name[] = "kudomatic: ", separator[] = ": ", newline[] = "\n";
-    iovec pieces[5] = {{const_cast<char*>(name), sizeof name - 1},
+    const char* prefix = standardErrorPrefix();
+    iovec pieces[6] = {{const_cast<char*>(prefix), std::strlen(prefix)},
+                       {const_cast<char*>(name), sizeof name - 1},
                        {const_cast<char*>(text.data()), text.size()},
                        {const_cast<char*>(separator), reason ? sizeof separator - 1 : 0},
                        {const_cast<char*>(reason ? reason : ""), reason ? std::strlen(reason) : 0},
                        {const_cast<char*>(newline), 1}};
-    (void)!writev(2, pieces, 5);
+    (void)!writev(2, pieces, 6);
 }

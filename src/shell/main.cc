@@ -1,9 +1,11 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 
+#include "base/standard_streams.h"
 #include "console/signals.h"
 #include "console/terminal.h"
 #include "shell/entry.h"
@@ -28,6 +30,11 @@ Console console;
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!fillClosedStandardDescriptors()) {
+        tellStandardError("Cannot open /dev/null in place of a closed standard descriptor", std::strerror(errno));
+        return exitFailure;
+    }
+    noteWhetherStandardErrorIsTheJournal();
     std::set_terminate(endAbnormally);
     // With one argument, that argument is the whole command tail. --help and
     // --version are answered before the terminal is taken over.

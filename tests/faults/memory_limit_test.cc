@@ -34,15 +34,16 @@ RunOptions limitedTo(long kilobytes, const std::string& directory) {
     return options;
 }
 
-// The smallest limit at which the system can load the program: --version
-// needs nothing beyond that.
+// The smallest limit at which the system can load the program: below it the
+// loader fails (status 127) before anything of the program runs. Whatever
+// --version then does, an abort included, the program has started.
 long smallestLoadableLimit() {
     long low = 1024, high = 1 << 20;  // in KiB; the program loads with 1 GiB
     while (high - low > 4) {
         long middle = (low + high) / 2;
         CommandResult result = runCommand("ulimit -v " + std::to_string(middle) + " && exec " +
                                           shellQuote(KUDOMATIC_BINARY) + " --version");
-        (result.status == 0 ? high : low) = middle;
+        (result.status != 127 ? high : low) = middle;
     }
     return high;
 }
@@ -55,9 +56,10 @@ TEST(MemoryLimit, EveryShortageEndsAtTheErrorScreen) {
 #endif
     long smallest = smallestLoadableLimit();
     ASSERT_LT(smallest, 1L << 20);
-    // Fine steps where the program is loaded and starts, coarse ones over the run.
+    // Page by page where the program is loaded and starts (its objects made
+    // before main among it), coarse steps over the run.
     std::vector<long> limits;
-    for (long extra = 0; extra < 256; extra += 8) limits.push_back(smallest + extra);
+    for (long extra = 0; extra < 256; extra += 4) limits.push_back(smallest + extra);
     for (long extra = 256; extra <= 4096; extra += 256) limits.push_back(smallest + extra);
 
     int outOfMemory = 0, completed = 0;

@@ -23,6 +23,7 @@
 #include "harness/program_run.h"
 #include "harness/scratch_dir.h"
 #include "harness/setup_session.h"
+#include "harness/shell_command.h"
 #include "harness/terminal_screen.h"
 
 namespace {
@@ -194,9 +195,135 @@ TEST(RunLock, ALockFileThisUserMayNotOpenIsStillWaitedForOrNamed) {
     startProgram(third, options);
     ASSERT_TRUE(waitForText(third, 13, 18, "ERROR:")) << screenText(third.screen);
     EXPECT_EQ(pressKeyUntilExit(third, " "), 1);
-    EXPECT_EQ(redirectedErrors(third), "kudomatic: Cannot lock the working directory: kudomat.lck, left by an earlier "
-                                       "run of kudotest, may not be taken over by this user; remove it\n");
+    EXPECT_EQ(redirectedErrors(third), "kudomatic: Cannot lock the working directory: kudomat.lck belongs to "
+                                       "kudotest, and this user may not open it; no process holds it, so it may be "
+                                       "removed\n");
     EXPECT_TRUE(fileExists(board.file("kudomat.lck")));
+}
+
+// ---- where /proc hides what the lock's holder is ----
+
+// The options run in a mount namespace of their own, with /proc mounted anew
+// as the shipped service's sandbox has it: hidepid=invisible hides other
+// users' processes (ProtectProc=invisible), subset=pid the system's locks
+// among the rest (ProcSubset=pid).
+RunOptions withProcMountedAs(RunOptions options, const std::string& procOptions) {
+    std::vector<std::string> args = {"-m", "--propagation", "private", "/bin/sh", "-c",
+                                     "mount -t proc -o " + procOptions + " proc /proc && exec \"$0\" \"$@\"",
+                                     options.program};
+    args.insert(args.end(), options.args.begin(), options.args.end());
+    options.program = "/usr/bin/unshare";
+    options.args = std::move(args);
+    return options;
+}
+
+bool procMountsAsTheSandboxHasIt() {
+    return runCommand("unshare -m --propagation private sh -c 'mount -t proc -o subset=pid,hidepid=invisible proc "
+                      "/proc && test ! -e /proc/locks && test -e /proc/self/fd'")
+               .status == 0;
+}
+
+#define SKIP_WITHOUT_SANDBOXED_PROC()   \
+    if (!procMountsAsTheSandboxHasIt()) \
+    GTEST_SKIP() << "cannot mount /proc with subset=pid,hidepid=invisible in a mount namespace (unshare, Linux 5.8)"
+
+// The same board as above, the SysOp's run in the service's sandbox: it can
+// neither open the board user's kudomat.lck nor see the system's locks. While
+// that run holds the directory, and after it was killed, the SysOp's run
+// waits its bounded wait and says it cannot tell; never to remove the file.
+TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndNeverSaysToRemoveTheFile) {
+    SKIP_UNLESS_ROOT();
+    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_SETPRIV();
+    SKIP_WITHOUT_SANDBOXED_PROC();
+    SystemUser owner, sysop;
+    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", sysop))
+        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    ScratchDir board;
+    makeBoard(board);
+    chownAll(board, owner);
+    ASSERT_EQ(::chown(board.path.c_str(), owner.uid, sysop.gid), 0);
+    ASSERT_EQ(::chmod(board.path.c_str(), 0775), 0);
+    ProgramRun holder;
+    ASSERT_TRUE(startHolder(holder, runAs(kudomaticIn(board.path), owner)));
+
+    RunOptions options = withProcMountedAs(runAs(kudomaticIn(board.path), sysop), "subset=pid,hidepid=invisible");
+    options.errors = Output::file;
+    const std::string cannotTell =
+        "kudomatic: Cannot tell whether a run of kudotest still uses this directory: this user may not open "
+        "kudomat.lck, which is kudotest's, and the system's locks are hidden here; try again once it has ended\n";
+    for (bool holderAlive : {true, false}) {
+        SCOPED_TRACE(holderAlive ? "the holder runs" : "the holder was killed");
+        if (!holderAlive) {
+            sendSignal(holder, SIGKILL);
+            EXPECT_EQ(waitForExit(holder), 128 + SIGKILL);
+        }
+        ProgramRun second;
+        startProgram(second, options);
+        ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:", 3 * patientMs)) << screenText(second.screen);
+        EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
+        EXPECT_EQ(redirectedErrors(second), cannotTell);
+        EXPECT_TRUE(fileExists(board.file("kudomat.lck")));
+    }
+}
+
+// Root's run holds a board directory that the board's user may write through
+// its group, so that user's run may open the lock file (root handed it to the
+// directory's owner, root). /proc hides root's process from it: the holder is
+// named by its process and by whose its lock file is.
+TEST(RunLock, AHolderThatProcHidesIsNamedByItsLockFile) {
+    SKIP_UNLESS_ROOT();
+    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_SETPRIV();
+    SKIP_WITHOUT_SANDBOXED_PROC();
+    SystemUser runner;
+    if (!systemUser("kudotest", runner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    ScratchDir board;
+    makeBoard(board);
+    ASSERT_EQ(::chown(board.path.c_str(), 0, runner.gid), 0);
+    ASSERT_EQ(::chmod(board.path.c_str(), 0775), 0);
+    ProgramRun holder;
+    ASSERT_TRUE(startHolder(holder, kudomaticIn(board.path)));
+    RunOptions options = withProcMountedAs(runAs(kudomaticIn(board.path), runner), "hidepid=invisible");
+    options.errors = Output::file;
+    ProgramRun second;
+    startProgram(second, options);
+    ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:", 3 * patientMs)) << screenText(second.screen);
+    EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
+    EXPECT_EQ(redirectedErrors(second), "kudomatic: Another Kudomatic run is using this directory (process " +
+                                            std::to_string(holder.pid) +
+                                            ", whose lock file is root's); try again once it has ended\n");
+    releaseProgram(holder);
+    EXPECT_EQ(waitForExit(holder), 0) << screenText(holder.screen);
+    expectNewBulletins(board);
+}
+
+// In a sticky directory that everybody may write, another user's kudomat.lck
+// that this user may not open: the cause says that it is another user's, not
+// that users who may not write the directory may open it (there are none).
+// No process holds it, so the SysOp may remove it.
+TEST(RunLock, AnotherUsersLockFileInAStickyDirectoryIsNamedAsTheirs) {
+    SKIP_UNLESS_ROOT();
+    SKIP_WITHOUT_SETPRIV();
+    SystemUser runner, evil;
+    if (!systemUser("kudotest", runner) || !systemUser("kudoevil", evil))
+        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    ScratchDir board;
+    makeBoard(board);
+    ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
+    writeFile(board.file("kudomat.lck"), "");
+    ASSERT_EQ(::chown(board.file("kudomat.lck").c_str(), evil.uid, evil.gid), 0);
+    ASSERT_EQ(::chmod(board.file("kudomat.lck").c_str(), 0644), 0);
+    std::vector<std::string> before = fileNames(board.path);
+    RunOptions options = runAs(kudomaticIn(board.path), runner);
+    options.errors = Output::file;
+    ProgramRun run;
+    startProgram(run, options);
+    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
+    EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
+    EXPECT_EQ(redirectedErrors(run), "kudomatic: Cannot lock the working directory: kudomat.lck belongs to kudoevil, "
+                                     "and this user may not open it; no process holds it, so it may be removed\n");
+    EXPECT_EQ(fileNames(board.path), before);
 }
 
 
@@ -294,6 +421,31 @@ TEST(RunLock, ALockFileThatNoRunMadeIsRefused) {
         EXPECT_EQ(redirectedErrors(run), std::string("kudomatic: ") + c.cause + "\n");
         EXPECT_EQ(fileNames(board.path), before) << "nothing made, nothing removed";
     }
+}
+
+// A second name given to a live run's kudomat.lck: the next run refuses the
+// file, but names the run that holds it, never telling to remove it (which
+// would let two runs work here at once).
+TEST(RunLock, ALiveRunsLockFileGivenASecondNameIsNeverNamedForRemoval) {
+    SKIP_WITHOUT_TRACING();
+    ScratchDir board;
+    makeBoard(board);
+    ProgramRun holder;
+    ASSERT_TRUE(startHolder(holder, kudomaticIn(board.path)));
+    ASSERT_EQ(::link(board.file("kudomat.lck").c_str(), board.file("second-name").c_str()), 0);
+    RunOptions options = kudomaticIn(board.path);
+    options.errors = Output::file;
+    ProgramRun second;
+    startProgram(second, options);
+    ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:")) << screenText(second.screen);
+    EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
+    EXPECT_EQ(redirectedErrors(second), "kudomatic: Cannot lock the working directory: kudomat.lck has another name "
+                                        "too (a hard link), and process " +
+                                            std::to_string(holder.pid) + " of " + userNameOf(geteuid()) +
+                                            " holds it\n");
+    releaseProgram(holder);
+    EXPECT_EQ(waitForExit(holder), 0) << screenText(holder.screen);
+    expectNewBulletins(board);
 }
 
 // ---- setup and the lock ----

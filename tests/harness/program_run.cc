@@ -238,7 +238,10 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
         output = ends[1];
     }
     int errors = slave;
-    if (options.errors == Output::file) {
+    if (options.errors == Output::file && !options.errorsPath.empty()) {
+        run.errorFile = errors = open(options.errorsPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (errors < 0) return failStart(run, "open the error file");
+    } else if (options.errors == Output::file) {
         char name[] = "/tmp/kudomatic-stderr-XXXXXX";
         run.errorFile = errors = mkostemp(name, O_CLOEXEC);
         if (errors < 0) return failStart(run, "mkostemp");

@@ -26,6 +26,7 @@ struct RunOptions {
     Output output = Output::terminal;
     std::string outputPath;          // Output::file at this path (made or emptied) instead of a scratch file
     Output errors = Output::terminal;  // standard error: the terminal, or a file read with redirectedErrors
+    std::string errorsPath;            // Output::file at this path (made or emptied) instead of a scratch file
     std::vector<std::string> extraEnvironment;  // "NAME=value", over TERM=xterm-256color, LANG=C.UTF-8, PATH
     std::string earlierOutput;  // already on the terminal when the program starts; not counted as its output
 };

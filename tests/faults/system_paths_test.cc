@@ -1,0 +1,221 @@
+// Paths read as the system reads them: a path that ends in "/" names a
+// directory, a link is read whole whatever size its file system gives it
+// (every link in /proc says 0), the files of the kernel's own file systems
+// (proc, sysfs) are no bulletins, and a run without /proc says that, not
+// that a file of the SysOp's is missing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "harness/bulletin_board.h"
+#include "harness/fault_checks.h"
+#include "harness/program_run.h"
+#include "harness/scratch_dir.h"
+#include "harness/setup_session.h"
+#include "harness/shell_command.h"
+#include "harness/terminal_screen.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KUDOMATIC_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KUDOMATIC_UNDER_ASAN 1
+#endif
+#endif
+
+namespace {
+
+const std::vector<BoardUser> users = {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}};
+const std::vector<BulletinRow> listed = {{1, "ANN", "ROME"}, {2, "BOB", "OSLO"}};
+const std::string oldPlain = "THE OLD MONO BULLETIN\r\n";
+
+// A run on the board that ends at the error screen: its cause, from standard error.
+std::string causeOfFailedRun(RunOptions options) {
+    options.errors = Output::file;
+    ProgramRun run;
+    startProgram(run, options);
+    EXPECT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
+    EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
+    std::string errors = redirectedErrors(run);
+    EXPECT_TRUE(errors.starts_with("kudomatic: ") && errors.ends_with("\n")) << errors;
+    return errors.size() > 12 ? errors.substr(11, errors.size() - 12) : errors;
+}
+
+// The board's files but the match lists, which a run that fails after its
+// scan leaves as any failed run does.
+std::vector<std::string> filesButMatchLists(const ScratchDir& board) {
+    std::vector<std::string> names = fileNames(board.path);
+    std::erase_if(names, [](const std::string& name) { return name == "kudomat1.dat" || name == "kudomat2.dat"; });
+    return names;
+}
+
+// ---- a path that ends in "/" ----
+
+// As open(2) says: the user file read through "USERS.DAT/" is "Not a
+// directory"; a bulletin to be made by such a name "Is a directory",
+// whether a file of that name is there or not. Nothing is written.
+TEST(SystemPaths, APathEndingInASlashNamesADirectory) {
+    struct Case {
+        const char* what;
+        std::string userFile, plain;
+        std::string cause;
+    } cases[] = {
+        {"the user file", "USERS.DAT/", "BULLET8.BBS", "Cannot open user file USERS.DAT/: Not a directory"},
+        {"a missing user file", "NOPE.DAT/", "BULLET8.BBS",
+         "Cannot open user file NOPE.DAT/: No such file or directory"},
+        {"the user file through a directory", "USERS.DAT/x", "BULLET8.BBS",
+         "Cannot open user file USERS.DAT/x: Not a directory"},
+        {"a bulletin that is there", "USERS.DAT", "BULLET8.BBS/", "Cannot replace BULLET8.BBS/: Is a directory"},
+        {"a bulletin yet to be made", "USERS.DAT", "NEW.BBS/", "Cannot replace NEW.BBS/: Is a directory"},
+        {"a bulletin under a file", "USERS.DAT", "BULLET8.BBS/.", "Cannot create BULLET8.BBS/.: Not a directory"},
+        {"a bulletin that is a directory", "USERS.DAT", "sub/", "Cannot replace sub/: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir board;
+        BoardConfig config;
+        config.userFilePath = c.userFile;
+        config.plainBulletinPath = c.plain;
+        writeFile(board.file("kudomat.cfg"), configBytes(config));
+        writeFile(board.file("USERS.DAT"), userFileBytes(users));
+        writeFile(board.file("BULLET8.BBS"), oldPlain);
+        ASSERT_EQ(::mkdir(board.file("sub").c_str(), 0755), 0);
+        EXPECT_EQ(causeOfFailedRun(kudomaticIn(board.path)), c.cause);
+        EXPECT_EQ(readFile(board.file("BULLET8.BBS")), oldPlain);
+        EXPECT_EQ(filesButMatchLists(board), (std::vector<std::string>{"BULLET8.BBS", "USERS.DAT", "kudomat.cfg", "sub"}))
+            << "nothing made";
+        EXPECT_TRUE(fileNames(board.file("sub")).empty());
+    }
+}
+
+// ---- links in /proc ----
+
+// /proc/self/cwd leads to the run's own working directory, a path longer
+// than any room a link's reported size (0) or a first guess gives: the user
+// file read through it is the board's own.
+TEST(SystemPaths, ALinkInProcIsReadWhole) {
+    ScratchDir top;
+    std::string deep = top.path;
+    for (char letter : {'a', 'b', 'c'}) {
+        deep += "/" + std::string(120, letter);
+        ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    }
+    ASSERT_GT(deep.size(), 360u);
+    BoardConfig config;
+    config.userFilePath = "/proc/self/cwd/USERS.DAT";
+    writeFile(deep + "/kudomat.cfg", configBytes(config));
+    writeFile(deep + "/USERS.DAT", userFileBytes(users));
+    ProgramRun run;
+    startProgram(run, kudomaticIn(deep));
+    EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+    EXPECT_EQ(readFile(deep + "/BULLET8.BBS"), expectedPlainBulletin(config, listed));
+    EXPECT_EQ(readFile(deep + "/BULLET8.ANS"), expectedAnsiBulletin(config, listed));
+}
+
+// /proc/self is the reader's own process: a user file there is the run's
+// own, never that of the process a one-byte reading of the link would name
+// ("/proc/1…"). The environment is no user file, but it is read as one.
+TEST(SystemPaths, ProcSelfIsTheRunsOwnProcess) {
+    ScratchDir board;
+    BoardConfig config;
+    config.userFilePath = "/proc/self/environ";
+    writeFile(board.file("kudomat.cfg"), configBytes(config));
+    RunOptions options = kudomaticIn(board.path);
+    options.errors = Output::file;
+    ProgramRun run;
+    startProgram(run, options);
+    EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+    EXPECT_EQ(redirectedErrors(run), "");
+    EXPECT_EQ(readFile(board.file("BULLET8.BBS")), expectedPlainBulletin(config, {}));
+}
+
+// ---- the kernel's own file systems ----
+
+// A setting of the kernel named as a bulletin is refused before anything is
+// written, whoever runs it. As root the run is in a UTS namespace of its
+// own, so that not even a fault here could change the machine's domain name.
+TEST(SystemPaths, TheKernelsOwnFileSystemsAreNoBulletins) {
+    struct Case {
+        std::string path;
+        std::string cause;
+    } cases[] = {
+        {"/proc/sys/kernel/domainname",
+         "Cannot replace /proc/sys/kernel/domainname: it is on proc, the kernel's own file system, where no file "
+         "is written"},
+        {"/proc/sys/kernel/KUDOMAT.BBS",
+         "Cannot replace /proc/sys/kernel/KUDOMAT.BBS: it is on proc, the kernel's own file system, where no file "
+         "is written"},
+        {"/sys/kernel/KUDOMAT.BBS",
+         "Cannot replace /sys/kernel/KUDOMAT.BBS: it is on sysfs, the kernel's own file system, where no file is "
+         "written"},
+    };
+    bool root = geteuid() == 0;
+    if (root && runCommand("unshare -u true").status != 0) GTEST_SKIP() << "needs unshare -u (util-linux)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ScratchDir board;
+        BoardConfig config;
+        config.plainBulletinPath = c.path;
+        writeFile(board.file("kudomat.cfg"), configBytes(config));
+        writeFile(board.file("USERS.DAT"), userFileBytes(users));
+        RunOptions options = kudomaticIn(board.path);
+        if (root) {
+            options.program = "/usr/bin/unshare";
+            options.args = {"-u", KUDOMATIC_BINARY};
+        }
+        EXPECT_EQ(causeOfFailedRun(options), c.cause);
+        EXPECT_EQ(filesButMatchLists(board), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
+    }
+}
+
+// ---- without /proc ----
+
+// The program in a mount namespace of its own with /proc covered by an
+// empty file system; false when that cannot be had here.
+bool withoutProc(RunOptions& options) {
+    std::string unshare = geteuid() == 0 ? "unshare -m --propagation private" : "unshare -r -m --propagation private";
+    if (runCommand(unshare + " sh -c 'mount -t tmpfs none /proc && test ! -e /proc/self'").status != 0) return false;
+    std::vector<std::string> words = {"-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\"", KUDOMATIC_BINARY};
+    words.insert(words.end(), options.args.begin(), options.args.end());
+    options.args = {"-m", "--propagation", "private"};
+    if (geteuid() != 0) options.args.insert(options.args.begin(), "-r");
+    options.args.push_back("/bin/sh");
+    options.args.insert(options.args.end(), words.begin(), words.end());
+    options.program = "/usr/bin/unshare";
+    return true;
+}
+
+// The walk of a file that is there says that /proc is missing, as every
+// later step needs it: setup before its first question, the bulletin run
+// at its kudomat.cfg. kudomat.cfg stays as it was.
+TEST(SystemPaths, WithoutProcTheCauseSaysSo) {
+#ifdef KUDOMATIC_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's own runtime cannot work without /proc";
+#endif
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string cause;
+    } cases[] = {
+        {"setup", {"setup"}, "Cannot replace kudomat.cfg: /proc is not mounted, and without it no file is opened safely"},
+        {"a bulletin run", {},
+         "Cannot open kudomat.cfg for reading: /proc is not mounted, and without it no file is opened safely"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir board;
+        writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
+        writeFile(board.file("USERS.DAT"), userFileBytes(users));
+        const std::string config = readFile(board.file("kudomat.cfg"));
+        RunOptions options = kudomaticIn(board.path, c.args);
+        if (!withoutProc(options)) GTEST_SKIP() << "cannot cover /proc in a mount namespace here (unshare, mount)";
+        EXPECT_EQ(causeOfFailedRun(options), c.cause);
+        EXPECT_EQ(readFile(board.file("kudomat.cfg")), config);
+        EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
+    }
+}
+
+}  // namespace
