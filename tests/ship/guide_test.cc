@@ -4,7 +4,10 @@
 // directory, all in a scratch root where the program is installed from this
 // build; the ```crontab line's command as cron runs it. Blocks marked
 // ```sh systemd need a real systemd (make service-check runs them): here
-// they are only checked to be plain commands on the guide's one board.
+// they must be plain commands on the guide's one board, and they run with
+// /etc/systemd/system in the scratch root and systemctl and journalctl
+// standing in, so that the units and drop-ins they leave are verified by
+// systemd-analyze.
 // Where a block mends a fault, the fault is made first, and what the guide
 // says the program then says is checked.
 #include <gtest/gtest.h>
@@ -65,6 +68,7 @@ std::string replaced(std::string text, const std::string& printed, const std::st
 struct GuideMachine {
     ScratchDir root;
     std::string usr = root.file("usr"), board = root.file("srv/bbs"), home = root.file("home");
+    std::string units = root.file("etc/systemd/system"), standIns = root.file("stand-ins");
 
     GuideMachine() {
         CommandResult installed =
@@ -73,12 +77,20 @@ struct GuideMachine {
         EXPECT_EQ(installed.status, 0) << installed.output;
         fs::create_directories(board + "/kudomatic");
         fs::create_directories(home);
+        fs::create_directories(units);
+        fs::create_directories(standIns);
+        for (const char* command : {"systemctl", "journalctl"}) {
+            writeFile(standIns + "/" + command,
+                      std::string("#!/bin/sh\necho \"") + command + " $*\" >>" + shellQuote(root.file("asked")) + "\n");
+            fs::permissions(standIns + "/" + command, fs::perms::owner_all, fs::perm_options::add);
+        }
     }
 
     // The block's paths made this machine's. A path names its file's place
     // in the scratch root, as /srv/bbs does on the SysOp's machine.
     std::string ours(const std::string& text) const {
-        return replaced(replaced(replaced(text, "/usr/", usr + "/"), "/srv/bbs", board), "~/", home + "/");
+        std::string mapped = replaced(replaced(text, "/usr/", usr + "/"), "/etc/systemd/system", units);
+        return replaced(replaced(mapped, "/srv/bbs", board), "~/", home + "/");
     }
 
     // A command block, pasted into a fresh shell of the SysOp's (UTF-8); here
@@ -222,8 +234,15 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
             cronRun = true;
         } else if (block.info == "sh systemd") {
             // Plain commands, pasted as they stand, on the guide's one board.
-            CommandResult syntax = runCommand("sh -n <<'GUIDE_BLOCK'\n" + block.text + "GUIDE_BLOCK\n");
-            EXPECT_EQ(syntax.status, 0) << syntax.output;
+            CommandResult run = machine.run(block.text, machine.standIns + ":" + machine.shellPath());
+            EXPECT_EQ(run.status, 0) << run.output;
+            if (runCommand("command -v systemd-analyze").status == 0) {
+                CommandResult verify = runCommand("cd " + shellQuote(machine.units) +
+                                                  " && systemd-analyze verify --man=no ./kudomatic@srv-bbs-kudomatic.service"
+                                                  " ./kudomatic@srv-bbs-kudomatic.timer 2>&1");
+                EXPECT_EQ(verify.status, 0) << verify.output;
+                EXPECT_EQ(verify.output, "") << "every line systemd-analyze prints is a fault it found";
+            }
             std::istringstream lines(block.text);
             std::string line, hereDocumentEnd;
             while (std::getline(lines, line)) {
@@ -248,6 +267,12 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
         }
     }
     for (const Step& step : steps) EXPECT_TRUE(stepsMet.count(step.line)) << "no block holds: " << step.line;
+    // The units in place, told to systemd, the service run once and the timer enabled.
+    EXPECT_TRUE(fileExists(machine.units + "/kudomatic@.service"));
+    std::string asked = fileExists(machine.root.file("asked")) ? readFile(machine.root.file("asked")) : "";
+    for (const char* command : {"systemctl daemon-reload\n", "systemctl start kudomatic@srv-bbs-kudomatic.service\n",
+                                "systemctl enable --now kudomatic@srv-bbs-kudomatic.timer\n"})
+        EXPECT_NE(asked.find(command), std::string::npos) << command << "is not asked for:\n" << asked;
     EXPECT_TRUE(cronRun) << "no crontab block";
     EXPECT_NE(dosLogEnd, "") << "the guide shows no failed run's log";
 }
