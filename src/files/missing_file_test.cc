@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness/failure_cause.h"
+#include "harness/other_user.h"
 #include "harness/scratch_dir.h"
 
 namespace {
@@ -59,16 +60,27 @@ TEST(MissingFile, NothingIsOpenedUnderTheOtherName) {
               "Cannot open it: No such file or directory (its directory holds users.dat" + otherCase);
 }
 
-// A directory that may be searched but not listed gives no hint.
+// A directory that may be searched but not listed gives no hint. Root may
+// list any, so as root the lookup is made by another user.
 TEST(MissingFile, AnUnlistedDirectoryGivesNoHint) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may list any directory; the unlisted one is not tried";
-    ScratchWorkingDirectory scratch;
-    ASSERT_EQ(mkdir("unlisted", 0755), 0);
-    writeFile("unlisted/users.dat", "present\n");
-    ASSERT_EQ(chmod("unlisted", 0311), 0);
-    EXPECT_EQ(failureCause([] { openRegularForReading("unlisted/USERS.DAT", "Cannot open it"); }),
-              "Cannot open it: No such file or directory");
-    chmod("unlisted", 0755);
+    ScratchDir scratch;
+    ASSERT_EQ(chmod(scratch.path.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(scratch.file("unlisted").c_str(), 0755), 0);
+    writeFile(scratch.file("unlisted/users.dat"), "present\n");
+    ASSERT_EQ(chmod(scratch.file("unlisted").c_str(), 0311), 0);
+    auto cause = [&] {
+        return failureCause([&] { openRegularForReading(scratch.file("unlisted/USERS.DAT"), "Cannot open it"); });
+    };
+    std::string said;
+    if (geteuid() == 0) {
+        SystemUser other;
+        if (!systemUser("kudotest", other)) GTEST_SKIP() << "no other user to try it as";
+        UserProcess process;
+        said = startUserProcess(process, other, scratch.path, cause);
+    } else {
+        said = cause();
+    }
+    EXPECT_EQ(said, "Cannot open it: No such file or directory");
 }
 
 // Only a name that is missing gets a hint: any other reason is said alone.
