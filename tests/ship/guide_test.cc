@@ -236,6 +236,7 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
             // Plain commands, pasted as they stand, on the guide's one board.
             CommandResult run = machine.run(block.text, machine.standIns + ":" + machine.shellPath());
             EXPECT_EQ(run.status, 0) << run.output;
+            // Not in a package build's chroot, which has no systemd.
             if (runCommand("command -v systemd-analyze").status == 0) {
                 CommandResult verify = runCommand("cd " + shellQuote(machine.units) +
                                                   " && systemd-analyze verify --man=no ./kudomatic@srv-bbs-kudomatic.service"
@@ -279,6 +280,7 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
 
 // The instance the guide names is the board directory's, as systemd escapes it.
 TEST(Guide, NamesTheBoardsInstance) {
+    if (runCommand("command -v systemd-escape").status != 0) GTEST_SKIP() << "systemd-escape is not installed";
     CommandResult instance = runCommand("systemd-escape --path /srv/bbs/kudomatic");
     ASSERT_EQ(instance.status, 0) << instance.output;
     std::string guide = readFile(source + "/docs/guide.md");
