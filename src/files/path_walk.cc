@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/run_failure.h"
+#include "files/missing_file.h"
 #include "files/system_file.h"
 
 namespace {
@@ -210,14 +211,8 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
 }
 
 int openWalkedFile(const WalkedPath& path, int flags, const std::string& cause) {
-    if (path.error != 0) {
-        errno = path.error;
-        failWithErrno(cause);
-    }
-    if (!exists(path)) {
-        errno = ENOENT;
-        failWithErrno(cause);
-    }
+    if (path.error != 0) failMissing(path, path.error, cause);
+    if (!exists(path)) failMissing(path, ENOENT, cause);
     if (S_ISDIR(path.status.st_mode)) {
         errno = EISDIR;
         failWithErrno(cause);

@@ -21,6 +21,7 @@
 #include "base/end_signal.h"
 #include "base/pending_removals.h"
 #include "base/run_failure.h"
+#include "files/missing_file.h"
 #include "files/path_walk.h"
 #include "files/system_file.h"
 
@@ -332,10 +333,8 @@ void replaceWalkedFile(const WalkedPath& place, std::string_view content) {
     const std::string& path = place.given;
     const std::string cause = "Cannot replace " + path;
     refuseWhatIsNoFileToWrite(place, cause);
-    if (place.error != 0) {
-        errno = place.error;
-        failWithErrno(place.error == ENOENT || place.error == ENOTDIR ? "Cannot create " + path : cause);
-    }
+    if (place.error != 0)
+        failMissing(place, place.error, place.error == ENOENT || place.error == ENOTDIR ? "Cannot create " + path : cause);
     bool regular = exists(place) && S_ISREG(place.status.st_mode);
     if (exists(place) && S_ISDIR(place.status.st_mode)) {
         errno = EISDIR;  // as a rename over it would say

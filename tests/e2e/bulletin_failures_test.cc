@@ -108,6 +108,29 @@ void noBulletinDirectory(const ScratchDir& board) {
     goodBoard(board, config);
 }
 
+// A board copied over from DOS, where names have no case and paths a drive.
+void upperCaseConfig(const ScratchDir& board) {
+    goodBoard(board);
+    std::rename(board.file("kudomat.cfg").c_str(), board.file("KUDOMAT.CFG").c_str());
+}
+
+void dosUserFilePath(const ScratchDir& board) {
+    BoardConfig config;
+    config.userFilePath = "C:\\TRIBBS\\MWORK\\USERS.DAT";
+    goodBoard(board, config);
+}
+
+void userFileInLowerCase(const ScratchDir& board) {
+    goodBoard(board);
+    std::rename(board.file("USERS.DAT").c_str(), board.file("users.dat").c_str());
+}
+
+void dosBulletinPath(const ScratchDir& board) {
+    BoardConfig config;
+    config.plainBulletinPath = "C:/TRIBBS/DISPLAY/BULLET8.BBS";
+    goodBoard(board, config);
+}
+
 void readOnlyAnsiBulletin(const ScratchDir& board) {
     goodBoard(board);
     ASSERT_EQ(::chmod(board.file("BULLET8.ANS").c_str(), 0444), 0);
@@ -141,6 +164,18 @@ const Case cases[] = {
      "Cannot read record 2 of user file USERS.DAT: its name field holds no NUL byte", false, {"\"ANN\""}},
     {"no directory for the MONO bulletin", noBulletinDirectory,
      "Cannot create NODIR/BULLET8.BBS: No such file or directory", false, {"\"ANN\"", "\"BOB\""}},
+    {"KUDOMAT.CFG in upper case", upperCaseConfig,
+     "Cannot open kudomat.cfg for reading: No such file or directory"
+     " (its directory holds KUDOMAT.CFG; on Linux the case of a name counts)", false, {}},
+    {"a DOS path of the user file", dosUserFilePath,
+     "Cannot open user file C:\\TRIBBS\\MWORK\\USERS.DAT: No such file or directory"
+     " (a DOS path; on Linux a path has no drive letter, and / between its parts)", false, {}},
+    {"the user file's name in another case", userFileInLowerCase,
+     "Cannot open user file USERS.DAT: No such file or directory"
+     " (its directory holds users.dat; on Linux the case of a name counts)", false, {}},
+    {"a DOS path of the MONO bulletin", dosBulletinPath,
+     "Cannot create C:/TRIBBS/DISPLAY/BULLET8.BBS: No such file or directory"
+     " (a DOS path; on Linux a path has no drive letter, and / between its parts)", false, {"\"ANN\"", "\"BOB\""}},
     {"a read-only ANSI bulletin", readOnlyAnsiBulletin, "Cannot replace BULLET8.ANS: the file is read-only", true,
      {"\"ANN\"", "\"BOB\""}},
 };

@@ -45,7 +45,9 @@ TEST(Promises, CtrlCDuringTheMonoBulletinKeepsTheAnsiBulletin) {
     EXPECT_EQ(hitAnyKeyAfterBreak(run), 130) << screenText(run.screen);
     expectTerminalGivenBack(run);
     const std::string plain = readFile(board.file("BULLET8.BBS"));
-    if (plain != oldPlain) EXPECT_EQ(plain, expectedPlainBulletin(BoardConfig{}, listed));
+    if (plain != oldPlain) {
+        EXPECT_EQ(plain, expectedPlainBulletin(BoardConfig{}, listed));
+    }
     EXPECT_EQ(readFile(board.file("BULLET8.ANS")), oldAnsi);
     EXPECT_EQ(temporaryFilesIn(board.path), std::vector<std::string>{});
 }

@@ -102,7 +102,12 @@ TEST(Package, HoldsTheShippedFilesUnderUsr) {
                                       doc + "/copyright", doc + "/changelog.gz", readme,
                                       doc + "/examples/USERS.DAT", doc + "/examples/kudomatic@.service"};
     for (const std::string& example : exampleSources()) expected.insert(doc + "/examples/" + example);
+    // The guide's pictures beside it, as they are (dh_compress leaves SVG alone).
+    const char* pictures[] = {"status-screen.svg", "ansi-bulletin.svg"};
+    for (const char* picture : pictures) expected.insert(doc + "/" + picture);
     EXPECT_EQ(filesUnder(root.path), expected);
+    for (const char* picture : pictures)
+        EXPECT_EQ(readFile(root.path + doc + "/" + picture), readFile(sourceDir + "/docs/" + picture)) << picture;
 
     EXPECT_EQ(readFile(root.path + doc + "/copyright"), readFile(sourceDir + "/debian/copyright"));
     EXPECT_EQ(gunzipped(root.path + "/usr/share/man/man1/kudomatic.1.gz"), readFile(sourceDir + "/man/kudomatic.1"));

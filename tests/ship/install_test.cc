@@ -1,6 +1,6 @@
 // `cmake --install` (and so `make install`) into a scratch prefix: exactly the
-// program, its manual page, the user's guide as the README, the copyright
-// file and the examples, byte for byte as built, the service naming the
+// program, its manual page, the user's guide as the README with its pictures,
+// the copyright file and the examples, byte for byte as built, the service naming the
 // program where it went, and nothing of the tests or tools; `make uninstall`
 // takes exactly that away again.
 #include <sys/stat.h>
@@ -83,6 +83,7 @@ TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
 
     std::set<std::string> expected = {"bin/kudomatic", "share/man/man1/kudomatic.1",
                                       "share/doc/kudomatic/copyright", "share/doc/kudomatic/README.md",
+                                      "share/doc/kudomatic/status-screen.svg", "share/doc/kudomatic/ansi-bulletin.svg",
                                       "share/doc/kudomatic/examples/USERS.DAT",
                                       "share/doc/kudomatic/examples/kudomatic@.service"};
     for (const std::string& example : exampleSources())
@@ -97,6 +98,10 @@ TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
     EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/copyright")), readFile(sourceDir + "/debian/copyright"));
     // A SysOp's guide; building and testing stay in the source's README.
     EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/README.md")), readFile(sourceDir + "/docs/guide.md"));
+    for (const char* picture : {"status-screen.svg", "ansi-bulletin.svg"})
+        EXPECT_EQ(readFile(prefix.file(std::string("share/doc/kudomatic/") + picture)),
+                  readFile(sourceDir + "/docs/" + picture))
+            << "the guide shows it";
     EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/examples/kudomatic@.service")),
               serviceFor(prefix.file("bin/kudomatic")));
     for (const std::string& example : exampleSources())

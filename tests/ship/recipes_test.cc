@@ -2,8 +2,8 @@
 // board's directory and the program's path are this test's own) with a
 // stand-in for logger(1): a failed run logs its cause whole, however long,
 // and a good one logs nothing; the script ends with the program's status;
-// the cron job's log ends with the whole cause. The manual page prints the
-// same script.
+// the cron job's log ends with the whole cause and the run's exit status.
+// The manual page prints the same script.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,7 +88,7 @@ std::string readmeCronCommand() {
     return readme.substr(at, readme.find('\n', at) - at);
 }
 
-TEST(Recipes, TheCronJobsLogEndsWithTheWholeCause) {
+TEST(Recipes, TheCronJobsLogEndsWithTheWholeCauseAndTheStatus) {
     ScratchDir board;
     BoardConfig config;
     config.userFilePath = "a-directory-whose-name-alone-is-longer-than-half-of-a-screen-row/USERS.DAT";
@@ -102,11 +102,11 @@ TEST(Recipes, TheCronJobsLogEndsWithTheWholeCause) {
         command.replace(at, printed.size(), shellQuote(path));
     }
     CommandResult run = runCommand(command);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0) << "the status is logged, not mailed";
     EXPECT_EQ(run.output, "") << "cron mails nothing";
     std::string log = readFile(board.file("kudomatic.log"));
     std::string cause = "Cannot open user file " + config.userFilePath + ": No such file or directory";
-    EXPECT_TRUE(log.ends_with("\nkudomatic: " + cause + "\n")) << log;
+    EXPECT_TRUE(log.ends_with("\nkudomatic: " + cause + "\nexit 1\n")) << log;
     EXPECT_NE(log.find("ERROR: Please check KUDOMAT.CFG"), std::string::npos) << "the final screen before it";
 }
 

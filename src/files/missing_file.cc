@@ -1,0 +1,71 @@
+#include "files/missing_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/run_failure.h"
+#include "files/system_file.h"
+
+namespace {
+
+// A board's directory holds a few dozen names; a directory of millions is
+// not searched to the end for a hint.
+constexpr long mostEntriesLooked = 65536;
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool sameButCase(const char* entry, const std::string& name) {
+    if (std::strlen(entry) != name.size() || name == entry) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (asciiLower(entry[i]) != asciiLower(name[i])) return false;
+    return true;
+}
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+std::string dosPathHint(const std::string& path) {
+    if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':')
+        return " (a DOS path; on Linux a path has no drive letter, and / between its parts)";
+    if (path.find('\\') != std::string::npos) return " (\\ in a path; on Linux / stands between its parts)";
+    return "";
+}
+
+std::string nameInOtherCase(int directoryFd, const std::string& name) {
+    if (directoryFd < 0 || name.empty()) return "";
+    // "." of the directory held: the same directory, not a name looked up again.
+    int fd = tryOpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return "";
+    DIR* directory = ::fdopendir(fd);
+    if (directory == nullptr) {
+        closeQuietly(fd);
+        return "";
+    }
+    std::string found;
+    for (long looked = 0; looked < mostEntriesLooked; ++looked) {
+        const dirent* entry = ::readdir(directory);
+        if (entry == nullptr) break;
+        if (sameButCase(entry->d_name, name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(directory);
+    return found;
+}
+
+void failMissing(const WalkedPath& path, int error, const std::string& cause) {
+    std::string said = cause + ": " + std::strerror(error);
+    if (error != ENOENT && error != ENOTDIR) fail(said);
+    std::string hint = dosPathHint(path.given);
+    if (hint.empty() && error == ENOENT && !exists(path)) {
+        std::string other = nameInOtherCase(path.directoryFd, path.name);
+        if (!other.empty()) hint = " (its directory holds " + other + "; on Linux the case of a name counts)";
+    }
+    fail(said + hint);
+}

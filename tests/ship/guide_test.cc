@@ -1,0 +1,316 @@
+// The SysOp's guide (docs/guide.md, the package's README) run as a SysOp
+// follows it: every ```sh block, in the order printed, as written but for
+// the board's place (/srv/bbs), the installed files' (/usr) and the home
+// directory, all in a scratch root where the program is installed from this
+// build; the ```crontab line's command as cron runs it. Blocks marked
+// ```sh systemd need a real systemd (make service-check runs them): here
+// they must be plain commands on the guide's one board, and they run with
+// /etc/systemd/system in the scratch root and systemctl and journalctl
+// standing in, so that the units and drop-ins they leave are verified by
+// systemd-analyze.
+// Where a block mends a fault, the fault is made first, and what the guide
+// says the program then says is checked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/bulletin_board.h"
+#include "harness/scratch_dir.h"
+#include "harness/shell_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string source = KUDOMATIC_SOURCE_DIR;
+
+struct Block {
+    std::string info;     // what follows the opening ```
+    std::string text;     // its lines, each ended by a line feed
+    std::string section;  // the "## " heading it stands under
+};
+
+std::vector<Block> blocksOf(const std::string& markdown) {
+    std::vector<Block> blocks;
+    std::istringstream lines(markdown);
+    std::string line, section;
+    Block* open = nullptr;
+    while (std::getline(lines, line)) {
+        if (open == nullptr && line.starts_with("## ")) section = line.substr(3);
+        if (line.starts_with("```")) {
+            if (open != nullptr) {
+                open = nullptr;
+            } else {
+                blocks.push_back({line.substr(3), "", section});
+                open = &blocks.back();
+            }
+        } else if (open != nullptr) {
+            open->text += line + "\n";
+        }
+    }
+    EXPECT_EQ(open, nullptr) << "a block is not closed";
+    return blocks;
+}
+
+std::string replaced(std::string text, const std::string& printed, const std::string& ours) {
+    for (size_t at = 0; (at = text.find(printed, at)) != std::string::npos; at += ours.size())
+        text.replace(at, printed.size(), ours);
+    return text;
+}
+
+// The guide's places, in a scratch root: the program installed there from
+// this build, the board's directory made as the guide says to make it.
+struct GuideMachine {
+    ScratchDir root;
+    std::string usr = root.file("usr"), board = root.file("srv/bbs"), home = root.file("home");
+    std::string units = root.file("etc/systemd/system"), standIns = root.file("stand-ins");
+
+    GuideMachine() {
+        CommandResult installed =
+            runCommand("KUDOMATIC_INSTALL_RECORD=" + shellQuote(root.file("install-record")) + " cmake --install " +
+                       shellQuote(KUDOMATIC_BUILD_DIR) + " --prefix " + shellQuote(usr) + " 2>&1");
+        EXPECT_EQ(installed.status, 0) << installed.output;
+        fs::create_directories(board + "/kudomatic");
+        fs::create_directories(home);
+        fs::create_directories(units);
+        fs::create_directories(standIns);
+        for (const char* command : {"systemctl", "journalctl"}) {
+            writeFile(standIns + "/" + command,
+                      std::string("#!/bin/sh\necho \"") + command + " $*\" >>" + shellQuote(root.file("asked")) + "\n");
+            fs::permissions(standIns + "/" + command, fs::perms::owner_all, fs::perm_options::add);
+        }
+    }
+
+    // The block's paths made this machine's. A path names its file's place
+    // in the scratch root, as /srv/bbs does on the SysOp's machine.
+    std::string ours(const std::string& text) const {
+        std::string mapped = replaced(replaced(text, "/usr/", usr + "/"), "/etc/systemd/system", units);
+        return replaced(replaced(mapped, "/srv/bbs", board), "~/", home + "/");
+    }
+
+    // A command block, pasted into a fresh shell of the SysOp's (UTF-8); here
+    // every command must succeed, unless it is cron's (`stopAtFailure` off).
+    CommandResult run(const std::string& commands, const std::string& path, bool stopAtFailure = true) const {
+        writeFile(root.file("block.sh"), (stopAtFailure ? "set -e\n" : "") + ours(commands));
+        return runCommand("cd " + shellQuote(home) + " && env LC_ALL=C.UTF-8 HOME=" + shellQuote(home) +
+                          " PATH=" + shellQuote(path) + " sh " + shellQuote(root.file("block.sh")) + " </dev/null 2>&1");
+    }
+
+    std::string shellPath() const { return usr + "/bin:/usr/bin:/bin"; }
+    std::string cfg() const { return board + "/kudomatic/kudomat.cfg"; }
+};
+
+// kudomat.cfg as a DOS board had it: DOS paths, CR LF, code page 437
+// ("é" is byte 130).
+const std::string dosConfig =
+    "\"Night Owl BBS\"\r\n\"Jane Doe\"\r\n\"C:\\TRIBBS\\MWORK\\USERS.DAT\"\r\n"
+    "\"C:\\TRIBBS\\DISPLAY\\BULLET8.BBS\"\r\n\"C:\\TRIBBS\\DISPLAY\\BULLET8.ANS\"\r\n"
+    "\"Our members at the sustaining levels\"\r\n\"Merci, caf\x82 members!\"\r\n20\r\n30\r\n0\r\n";
+
+std::string withoutCarriageReturns(const std::string& text) { return replaced(text, "\r", ""); }
+
+std::string lastLines(const std::string& text, size_t count) {
+    size_t at = text.size();
+    for (size_t i = 0; i <= count && at > 0; ++i) at = text.rfind('\n', at - 1);
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+// What the guide's text blocks show of a failed run's log: its last lines.
+std::string shownLogEnd(const std::vector<Block>& blocks) {
+    for (const Block& block : blocks)
+        if (block.info == "text" && block.text.find("exit 1\n") != std::string::npos) return block.text;
+    return "";
+}
+
+// What is done before a block and checked after it, found by a line in it.
+struct Step {
+    std::string line;
+    std::function<void(GuideMachine&)> before;
+    std::function<void(GuideMachine&, const CommandResult&)> after;
+};
+
+TEST(Guide, EveryCommandBlockWorksAsPrinted) {
+    std::vector<Block> blocks = blocksOf(readFile(source + "/docs/guide.md"));
+    GuideMachine machine;
+    ASSERT_FALSE(HasFailure());
+    const std::string dosLogEnd = shownLogEnd(blocks);
+
+    const Step steps[] = {
+        {"cp -r /usr/share/doc/kudomatic/examples ~/sample-board", nullptr,
+         [](GuideMachine& m, const CommandResult&) {
+             EXPECT_EQ(readFile(m.home + "/sample-board/BULLET8.BBS"),
+                       readFile(source + "/debian/tests/sample-board.BBS"));
+             EXPECT_EQ(readFile(m.home + "/sample-board/BULLET8.ANS"),
+                       readFile(source + "/debian/tests/sample-board.ANS"));
+         }},
+        {"iconv -f CP437 -t UTF-8 BULLET8.ANS", nullptr,
+         [](GuideMachine&, const CommandResult& run) {
+             EXPECT_NE(run.output.find("Ana Mar\xc3\xad" "a L\xc3\xb3pez"), std::string::npos) << run.output;
+         }},
+        // The board's user file stands where the guide says the board has it.
+        {"| kudomatic setup",
+         [](GuideMachine& m) { fs::copy_file(m.usr + "/share/doc/kudomatic/examples/USERS.DAT", m.board + "/USERS.DAT"); },
+         [](GuideMachine& m, const CommandResult&) {
+             EXPECT_NE(readFile(m.cfg()).find("\"" + m.board + "/kudomatic/BULLET8.ANS\"\r\n"), std::string::npos);
+             EXPECT_TRUE(fileExists(m.board + "/kudomatic/BULLET8.BBS"));
+             EXPECT_TRUE(fileExists(m.board + "/kudomatic/BULLET8.ANS"));
+         }},
+        {"ls -l /srv/bbs/kudomatic/BULLET8.*", nullptr,
+         [](GuideMachine&, const CommandResult& run) {
+             EXPECT_NE(run.output.find("BULLET8.ANS\n"), std::string::npos) << run.output;
+             EXPECT_TRUE(run.output.ends_with("exit 0\n")) << "the log's end: " << run.output;
+         }},
+        // kudomat.cfg as a Linux editor saves it, and the cause the guide names.
+        {"sed -i 's/\\r*$/\\r/' kudomat.cfg",
+         [](GuideMachine& m) {
+             std::string good = readFile(m.cfg());
+             writeFile(m.cfg(), withoutCarriageReturns(replaced(good, "support!", "support, caf\x82!")));
+             CommandResult failed = m.run("cd /srv/bbs/kudomatic\nkudomatic >/dev/null\n", m.shellPath());
+             EXPECT_EQ(failed.output, "kudomatic: kudomat.cfg's lines end with LF alone; they must end with CR LF "
+                                      "(kudomatic setup writes them so)\n");
+         },
+         [](GuideMachine& m, const CommandResult&) {
+             EXPECT_NE(readFile(m.cfg()).find("\"Thank you for your support, caf\x82!\"\r\n"), std::string::npos);
+         }},
+        // The board as it came from DOS, and what the program says of it.
+        {"mv KUDOMAT.CFG kudomat.cfg",
+         [](GuideMachine& m) {
+             fs::remove(m.cfg());
+             writeFile(m.board + "/kudomatic/KUDOMAT.CFG", dosConfig);
+             CommandResult failed = m.run("cd /srv/bbs/kudomatic\nkudomatic >/dev/null\n", m.shellPath());
+             EXPECT_EQ(failed.output, "kudomatic: Cannot open kudomat.cfg for reading: No such file or directory "
+                                      "(its directory holds KUDOMAT.CFG; on Linux the case of a name counts)\n");
+         },
+         [](GuideMachine& m, const CommandResult&) {
+             std::string config = readFile(m.cfg());
+             EXPECT_EQ(config, replaced(replaced(dosConfig, "C:\\TRIBBS\\MWORK\\", m.board + "/"),
+                                        "C:\\TRIBBS\\DISPLAY\\", m.board + "/kudomatic/"));
+         }},
+    };
+
+    std::set<std::string> stepsMet;
+    bool cronRun = false;
+    for (const Block& block : blocks) {
+        SCOPED_TRACE(block.section + ":\n" + block.text);
+        if (block.info == "sh") {
+            const Step* step = nullptr;
+            for (const Step& s : steps)
+                if (block.text.find(s.line) != std::string::npos) step = &s;
+            if (step != nullptr && step->before) step->before(machine);
+            CommandResult run = machine.run(block.text, machine.shellPath());
+            EXPECT_EQ(run.status, 0) << run.output;
+            if (step != nullptr) {
+                stepsMet.insert(step->line);
+                if (step->after) step->after(machine, run);
+            }
+        } else if (block.info == "crontab") {
+            // The five fields of the time, then the command, run by sh with cron's path.
+            std::istringstream fields(block.text);
+            std::string field;
+            for (int i = 0; i < 5; ++i) fields >> field;
+            std::string command;
+            std::getline(fields, command);
+            std::string log = machine.board + "/kudomatic/kudomatic.log";
+            CommandResult run = machine.run(command + "\n", "/usr/bin:/bin", false);
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(run.output, "") << "cron mails nothing";
+            std::string logged = readFile(log);
+            EXPECT_NE(logged.find("Creating ANSI screen."), std::string::npos) << logged;
+            EXPECT_TRUE(logged.ends_with("\nexit 0\n")) << logged;
+            std::string dated = logged.substr(0, logged.find('\n'));
+            EXPECT_NE(dated.find(':'), std::string::npos) << "the run's date and time first: " << dated;
+            // A failed run ends the log as the guide shows it.
+            fs::rename(machine.board + "/USERS.DAT", machine.board + "/users.dat.away");
+            machine.run(command + "\n", "/usr/bin:/bin", false);
+            fs::rename(machine.board + "/users.dat.away", machine.board + "/USERS.DAT");
+            EXPECT_EQ(lastLines(readFile(log), 2), machine.ours(lastLines(dosLogEnd, 2)));
+            // And the next night's run is good again.
+            EXPECT_EQ(machine.run(command + "\n", "/usr/bin:/bin", false).status, 0);
+            cronRun = true;
+        } else if (block.info == "sh systemd") {
+            // Plain commands, pasted as they stand, on the guide's one board.
+            CommandResult run = machine.run(block.text, machine.standIns + ":" + machine.shellPath());
+            EXPECT_EQ(run.status, 0) << run.output;
+            // Not in a package build's chroot, which has no systemd.
+            if (runCommand("command -v systemd-analyze").status == 0) {
+                CommandResult verify = runCommand("cd " + shellQuote(machine.units) +
+                                                  " && systemd-analyze verify --man=no ./kudomatic@srv-bbs-kudomatic.service"
+                                                  " ./kudomatic@srv-bbs-kudomatic.timer 2>&1");
+                EXPECT_EQ(verify.status, 0) << verify.output;
+                EXPECT_EQ(verify.output, "") << "every line systemd-analyze prints is a fault it found";
+            }
+            std::istringstream lines(block.text);
+            std::string line, hereDocumentEnd;
+            while (std::getline(lines, line)) {
+                if (!hereDocumentEnd.empty()) {
+                    if (line == hereDocumentEnd) hereDocumentEnd.clear();
+                    continue;
+                }
+                std::string command = line.substr(0, line.find(' '));
+                EXPECT_TRUE(std::set<std::string>({"cp", "mkdir", "cat", "systemctl", "journalctl"}).count(command))
+                    << "not a command the systemd steps use: " << line;
+                size_t here = line.find("<<'");
+                if (here != std::string::npos) hereDocumentEnd = line.substr(here + 3, line.find('\'', here + 3) - here - 3);
+                for (size_t at = 0; (at = line.find("kudomatic@", at)) != std::string::npos; ++at) {
+                    std::string unit = line.substr(at, line.find_first_of(" /'", at) - at);
+                    EXPECT_TRUE(unit.starts_with("kudomatic@srv-bbs-kudomatic.") || unit == "kudomatic@.*" ||
+                                unit == "kudomatic@*")
+                        << unit << " is not the board's instance";
+                }
+            }
+        } else {
+            EXPECT_TRUE(block.info == "text") << "a block marked " << block.info;
+        }
+    }
+    for (const Step& step : steps) EXPECT_TRUE(stepsMet.count(step.line)) << "no block holds: " << step.line;
+    // The units in place, told to systemd, the service run once and the timer enabled.
+    EXPECT_TRUE(fileExists(machine.units + "/kudomatic@.service"));
+    std::string asked = fileExists(machine.root.file("asked")) ? readFile(machine.root.file("asked")) : "";
+    for (const char* command : {"systemctl daemon-reload\n", "systemctl start kudomatic@srv-bbs-kudomatic.service\n",
+                                "systemctl enable --now kudomatic@srv-bbs-kudomatic.timer\n"})
+        EXPECT_NE(asked.find(command), std::string::npos) << command << "is not asked for:\n" << asked;
+    EXPECT_TRUE(cronRun) << "no crontab block";
+    EXPECT_NE(dosLogEnd, "") << "the guide shows no failed run's log";
+}
+
+// The instance the guide names is the board directory's, as systemd escapes it.
+TEST(Guide, NamesTheBoardsInstance) {
+    if (runCommand("command -v systemd-escape").status != 0) GTEST_SKIP() << "systemd-escape is not installed";
+    CommandResult instance = runCommand("systemd-escape --path /srv/bbs/kudomatic");
+    ASSERT_EQ(instance.status, 0) << instance.output;
+    std::string guide = readFile(source + "/docs/guide.md");
+    EXPECT_NE(guide.find("kudomatic@" + instance.output.substr(0, instance.output.size() - 1) + ".service"),
+              std::string::npos);
+}
+
+// The README and the manual page show the guide's board: the same scripted
+// setup, the same cron line.
+TEST(Guide, TheReadmeAndTheManualPageShowTheSameBoard) {
+    std::vector<Block> blocks = blocksOf(readFile(source + "/docs/guide.md"));
+    std::string setup, cron;
+    for (const Block& block : blocks) {
+        if (block.info == "sh" && block.text.find("| kudomatic setup") != std::string::npos) setup = block.text;
+        if (block.info == "crontab") cron = block.text;
+    }
+    ASSERT_NE(setup, "");
+    ASSERT_NE(cron, "");
+    setup = setup.substr(setup.find("printf"));
+    setup = setup.substr(0, setup.find("kudomatic setup\n") + 15);
+    std::string readme = readFile(source + "/README.md");
+    EXPECT_NE(readme.find("\n    " + replaced(setup, "\n", "\n    ") + "\n"), std::string::npos) << setup;
+    EXPECT_NE(readme.find("    " + replaced(cron, "/usr/bin/", "/usr/local/bin/")), std::string::npos) << cron;
+    // The manual page's examples, as man shows them.
+    CommandResult page = runCommand("groff -man -Tutf8 -P-cbou " + shellQuote(source + "/man/kudomatic.1") + " 2>&1");
+    ASSERT_EQ(page.status, 0) << page.output;
+    std::string shown = replaced(page.output, "\n               ", "\n");
+    for (const std::string& line : {std::string("/srv/bbs/kudomatic/BULLET8.BBS /srv/bbs/kudomatic/BULLET8.ANS"),
+                                    replaced(cron, "/usr/bin/", "")})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << " is not in the manual page:\n" << shown;
+}
+
+}  // namespace
