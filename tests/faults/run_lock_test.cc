@@ -267,10 +267,10 @@ TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndNeverSaysToRemoveTheFile) {
     }
 }
 
-// Root's run holds a board directory that the board's user may write through
-// its group, so that user's run may open the lock file (root handed it to the
-// directory's owner, root). /proc hides root's process from it: the holder is
-// named by its process and by whose its lock file is.
+// Root's run holds a sticky board directory of root's that the board's user
+// may write through its group, so that user's run may open the lock file.
+// /proc hides root's process from it: the holder is named by its process and
+// by whose its lock file is.
 TEST(RunLock, AHolderThatProcHidesIsNamedByItsLockFile) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_TRACING();
@@ -281,7 +281,7 @@ TEST(RunLock, AHolderThatProcHidesIsNamedByItsLockFile) {
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chown(board.path.c_str(), 0, runner.gid), 0);
-    ASSERT_EQ(::chmod(board.path.c_str(), 0775), 0);
+    ASSERT_EQ(::chmod(board.path.c_str(), 01775), 0);
     ProgramRun holder;
     ASSERT_TRUE(startHolder(holder, kudomaticIn(board.path)));
     RunOptions options = withProcMountedAs(runAs(kudomaticIn(board.path), runner), "hidepid=invisible");
