@@ -16,6 +16,10 @@ TEST_PACKAGES := $(DEMO_PACKAGES) libgtest-dev groff-base mandoc build-essential
 
 .PHONY: all deps test demo clean with-tests
 
+# In CI (CI=true) a warning fails the build; a developer's compiler, perhaps
+# newer, only warns.
+WERROR := $(if $(filter true,$(CI)),-DKUDOMATIC_WERROR=ON)
+
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -29,7 +33,7 @@ $(BUILD)/build.ninja:
 # The same tree with the tests and the tools that draw through libvterm.
 with-tests:
 	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES)
-	@grep -qs '^BUILD_TESTING:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON
+	@grep -qs '^BUILD_TESTING:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON $(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Both runs, whatever the first gave; then every test that skipped, with its
@@ -123,7 +127,7 @@ asan: $(ASAN_BUILD)/build.ninja
 $(ASAN_BUILD)/build.ninja:
 	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES)
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-	    -DKUDOMATIC_SANITIZE=ON -DKUDOMATIC_FUZZ=ON
+	    -DKUDOMATIC_SANITIZE=ON -DKUDOMATIC_FUZZ=ON $(WERROR)
 
 fuzz: asan
 	@for target in $(ASAN_BUILD)/fuzz/*_fuzz; do \

@@ -3,6 +3,7 @@
 // than bytes, and Left arrow decoded after whatever came before it); and a
 // run of keys each sent in one of its known forms, which must come out as
 // exactly those keys.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ std::vector<KnownKey> knownKeys() {
         {"\x1b", {Escape, 0}},  // a lone ESC: the time-out follows it
     };
     // Ctrl+letters that enter their control character.
-    for (uint8_t c : {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26})
+    for (uint8_t c : std::initializer_list<uint8_t>{1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26})
         keys.push_back({std::string(1, char(c)), {Character, c}});
     for (int c = 32; c < 127; ++c) keys.push_back({std::string(1, char(c)), {Character, uint8_t(c)}});
     // Typed UTF-8 of every glyph above 127, and characters CP437 lacks.

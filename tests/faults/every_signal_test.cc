@@ -211,9 +211,9 @@ INSTANTIATE_TEST_SUITE_P(AtEachMoment, EverySignal,
                                           testing::Values(Moment::midScan, Moment::writingBulletin,
                                                           Moment::errorScreen, Moment::setupQuestion,
                                                           Moment::setupSaving)),
-                         [](const testing::TestParamInfo<EverySignal::ParamType>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    nameOf(std::get<1>(info.param));
+                         [](const testing::TestParamInfo<EverySignal::ParamType>& each) {
+                             return std::string(std::get<0>(each.param).name) + "_" +
+                                    nameOf(std::get<1>(each.param));
                          });
 
 // A fault of the program's own (not a signal sent) while a bulletin's
