@@ -83,6 +83,7 @@ TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
 
     std::set<std::string> expected = {"bin/kudomatic", "share/man/man1/kudomatic.1",
                                       "share/doc/kudomatic/copyright", "share/doc/kudomatic/README.md",
+                                      "share/doc/kudomatic/NEWS.md",
                                       "share/doc/kudomatic/status-screen.svg", "share/doc/kudomatic/ansi-bulletin.svg",
                                       "share/doc/kudomatic/examples/USERS.DAT",
                                       "share/doc/kudomatic/examples/kudomatic@.service"};
@@ -96,6 +97,7 @@ TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
     EXPECT_EQ(program.st_mode & 0777, 0755u);
     EXPECT_EQ(readFile(prefix.file("share/man/man1/kudomatic.1")), readFile(sourceDir + "/man/kudomatic.1"));
     EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/copyright")), readFile(sourceDir + "/debian/copyright"));
+    EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/NEWS.md")), readFile(sourceDir + "/NEWS.md"));
     // A SysOp's guide; building and testing stay in the source's README.
     EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/README.md")), readFile(sourceDir + "/docs/guide.md"));
     for (const char* picture : {"status-screen.svg", "ansi-bulletin.svg"})
