@@ -159,3 +159,16 @@ ports: with-tests
 	@scripts/need-architectures $(PORTS_ARCHITECTURES)
 	@scripts/need-packages $(PORTS_LIBRARIES)
 	JOBS=$(JOBS) scripts/build-ports $(BUILD) $(BUILD)/ports $(PORTS_ARCHITECTURES)
+
+# The units under a real systemd (not part of make test, needs root): the
+# package built, a minimal Debian 12 tree with systemd booted in a container,
+# the README's and the guide's systemd steps followed there and their results
+# checked. In build/service-check, which keeps the tree's tarball for the
+# next check.
+SERVICE_CHECK_PACKAGES := mmdebstrap systemd-container
+
+.PHONY: service-check
+
+service-check:
+	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES) $(SERVICE_CHECK_PACKAGES)
+	scripts/service-check $(BUILD)/service-check
