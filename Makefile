@@ -141,23 +141,18 @@ fuzz: asan
 # i386, arm64 and s390x, run natively (i386) or under qemu-user through
 # binfmt_misc: the programs' files compared with the native build's, and each
 # port's whole test suite. In build/ports. Each architecture's own C library
-# and the tests' libraries come from Debian's multiarch packages; the C
-# library at the very version of the machine's own, which multiarch asks for
-# (apt would otherwise upgrade the machine's to the newest one that not every
-# architecture may have yet).
+# and the tests' libraries come from Debian's multiarch packages
+# (scripts/need-port-libraries). PORTS_ARCHITECTURES=... picks some.
 PORTS_ARCHITECTURES := i386 arm64 s390x
 PORTS_PACKAGES := g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user qemu-user-binfmt \
     binfmt-support
-PORTS_LIBC = $(shell dpkg-query -W -f='$${Version}' libc6:$$(dpkg --print-architecture) 2>/dev/null)
-PORTS_LIBRARIES = $(foreach arch,$(PORTS_ARCHITECTURES),libc6:$(arch)=$(PORTS_LIBC) libstdc++6:$(arch) \
-    libgtest-dev:$(arch) libgmock-dev:$(arch) libvterm-dev:$(arch))
 
 .PHONY: ports
 
 ports: with-tests
 	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES) $(PORTS_PACKAGES)
 	@scripts/need-architectures $(PORTS_ARCHITECTURES)
-	@scripts/need-packages $(PORTS_LIBRARIES)
+	@scripts/need-port-libraries $(PORTS_ARCHITECTURES)
 	JOBS=$(JOBS) scripts/build-ports $(BUILD) $(BUILD)/ports $(PORTS_ARCHITECTURES)
 
 # The units under a real systemd (not part of make test, needs root): the
