@@ -142,16 +142,36 @@ fuzz: asan
 	done
 
 # Every architecture Debian builds for, as far as this machine can go (not
-# part of make test): cross builds for i386, arm64 and s390x, every file of
-# the tests compiled for each, and the programs run natively (i386) or under
-# qemu-user, their files compared with the native build's. In build/ports.
-PORTS_PACKAGES := g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
+# part of make test): cross builds of the whole tree, tests included, for
+# i386, arm64 and s390x, run natively (i386) or under qemu-user through
+# binfmt_misc: the programs' files compared with the native build's, and each
+# port's whole test suite. In build/ports. Each architecture's own C library
+# and the tests' libraries come from Debian's multiarch packages
+# (scripts/need-port-libraries). PORTS_ARCHITECTURES=... picks some.
+PORTS_ARCHITECTURES := i386 arm64 s390x
+PORTS_PACKAGES := g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user qemu-user-binfmt \
+    binfmt-support
 
 .PHONY: ports
 
 ports: with-tests
 	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES) $(PORTS_PACKAGES)
-	JOBS=$(JOBS) scripts/build-ports $(BUILD) $(BUILD)/ports
+	@scripts/need-architectures $(PORTS_ARCHITECTURES)
+	@scripts/need-port-libraries $(PORTS_ARCHITECTURES)
+	JOBS=$(JOBS) scripts/build-ports $(BUILD) $(BUILD)/ports $(PORTS_ARCHITECTURES)
+
+# The units under a real systemd (not part of make test, needs root): the
+# package built, a minimal Debian 12 tree with systemd booted in a container,
+# the README's and the guide's systemd steps followed there and their results
+# checked. In build/service-check, which keeps the tree's tarball for the
+# next check.
+SERVICE_CHECK_PACKAGES := mmdebstrap systemd-container
+
+.PHONY: service-check
+
+service-check:
+	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES) $(SERVICE_CHECK_PACKAGES)
+	scripts/service-check $(BUILD)/service-check
 
 # The tests measured (not part of make test): each fault of scripts/mutants.txt
 # put into a copy of the tree in turn, the whole suite run against it, the

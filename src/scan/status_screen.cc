@@ -22,19 +22,25 @@ constexpr uint32_t largestLaidOutCount = 99'999;
 
 std::string countText(uint32_t found) {
     if (found <= largestLaidOutCount) return formatNumber(float(found));
-    return " " + std::to_string(found) + " ";
+    // Appended in place: at -O3 GCC 12 takes " " + a string for an overlapping copy.
+    std::string text = " ";
+    text += std::to_string(found);
+    text += ' ';
+    return text;
 }
 
 // The record count, file size / 256, exactly: a fraction of 1/256 has at
 // most eight decimals.
 std::string totalText(const ScanTotals& totals) {
     if (totals.sizeInBytes < uint64_t(largestLaidOutCount + 1) * recordSize) return formatNumber(totals.totalUsers);
-    std::string text = " " + std::to_string(totals.sizeInBytes / recordSize);
+    std::string text = " ";
+    text += std::to_string(totals.sizeInBytes / recordSize);
     uint64_t fraction = (totals.sizeInBytes % recordSize) * 100'000'000 / recordSize;  // exact: 256 divides 10^8
     if (fraction > 0) {
         std::string digits = std::to_string(fraction);
         digits.insert(0, 8 - digits.size(), '0');
-        text += "." + digits.substr(0, digits.find_last_not_of('0') + 1);
+        text += '.';
+        text += digits.substr(0, digits.find_last_not_of('0') + 1);
     }
     return text + " ";
 }

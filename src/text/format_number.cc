@@ -88,7 +88,10 @@ std::string magnitudeText(const DecimalDigits& number) {
         if (power >= 0) return number.digits + std::string(power, '0');
         return number.digits.substr(0, integerDigits) + "." + number.digits.substr(integerDigits);
     }
-    return "." + std::string(-integerDigits, '0') + number.digits;
+    // Appended in place: at -O3 GCC 12 takes "." + a string for an overlapping copy.
+    std::string text = ".";
+    text.append(size_t(-integerDigits), '0');
+    return text + number.digits;
 }
 
 }  // namespace
@@ -111,5 +114,8 @@ std::string formatNumber(float value) {
     int binaryExponent = (storedExponent == 0 ? 1 : storedExponent) - 150;
     DecimalDigits number = exactDigits(mantissa, binaryExponent);
     roundToSevenDigits(number);
-    return (negative ? "-" : " ") + magnitudeText(number) + " ";
+    std::string text(1, negative ? '-' : ' ');
+    text += magnitudeText(number);
+    text += ' ';
+    return text;
 }

@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(AtEachMoment, EverySignal,
 // sanitizer's report follows, which ends by SIGABRT.
 TEST(EndingSignals, ARealFaultGivesEverythingBack) {
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught";
-#if !defined(__x86_64__) && !defined(__aarch64__)
+#if !defined(__x86_64__) && !defined(__i386__) && !defined(__aarch64__) && !defined(__s390x__)
     GTEST_SKIP() << "no fault can be made on this processor";
 #endif
     noCoreFiles();

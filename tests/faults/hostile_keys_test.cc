@@ -52,6 +52,9 @@ size_t endOfTyping(const std::string& keys, size_t at) {
 }
 
 TEST(HostileKeys, AnyBytesTypedIntoSetup) {
+    if (!emulatorOfPrograms().empty())
+        GTEST_SKIP() << "run by " << emulatorOfPrograms()
+                     << ": /proc/PID/syscall shows its system calls, so no wait for a key can be seen";
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         ScratchDir board;
@@ -59,7 +62,9 @@ TEST(HostileKeys, AnyBytesTypedIntoSetup) {
         startSetup(run, board.path);
         ASSERT_TRUE(waitForQuestion(run, 1));
         std::string keys = randomKeys(seed, 20000);
-        bool reading = waitForInputSleep(run) && readsLineInput(run);
+        // Setup waits at its first question: a harness that cannot see that wait fails here, at once.
+        ASSERT_TRUE(waitForInputSleep(run)) << "setup never waited for a key:\n" << screenText(run.screen);
+        bool reading = readsLineInput(run);
         for (size_t at = 0; reading && at < keys.size();) {
             size_t end = endOfTyping(keys, at);
             reading = typeAndWaitUntilRead(run, keys.substr(at, end - at)) && readsLineInput(run);

@@ -54,6 +54,8 @@ TEST(MemoryLimit, EveryShortageEndsAtTheErrorScreen) {
 #ifdef KUDOMATIC_UNDER_ASAN
     GTEST_SKIP() << "the sanitizer's shadow memory needs far more than any limit tried here";
 #endif
+    if (!emulatorOfPrograms().empty())
+        GTEST_SKIP() << "run by " << emulatorOfPrograms() << ": ulimit -v would limit the emulator's own memory";
     long smallest = smallestLoadableLimit();
     ASSERT_LT(smallest, 1L << 20);
     // Page by page where the program is loaded and starts (its objects made

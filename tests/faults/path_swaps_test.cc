@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -181,6 +182,9 @@ bool sleepsInOpen(pid_t pid) {
 // refused it, the writer still waits.
 TEST(PathSwaps, AFifoNamedAsTheUserFileIsNeverOpened) {
     if (::access("/proc/self/syscall", R_OK) != 0) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
+    if (!emulatorOfPrograms().empty())
+        GTEST_SKIP() << "run by " << emulatorOfPrograms()
+                     << ": /proc/PID/syscall shows its system calls, not the writer's wait in open";
     ScratchDir board;
     BoardConfig config;
     config.userFilePath = "FIFO";
@@ -193,10 +197,17 @@ TEST(PathSwaps, AFifoNamedAsTheUserFileIsNeverOpened) {
         ::_exit(fd >= 0 ? 0 : 1);
     }
     ASSERT_GT(writer, 0);
-    // Until the writer has come to its wait: its own progress, not a time.
+    // Until the writer has come to its wait: its own progress, not a time;
+    // the deadline only keeps a wait that never comes from hanging the run.
     int early = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!sleepsInOpen(writer)) {
         ASSERT_EQ(::waitpid(writer, &early, WNOHANG), 0) << "the writer ended without a reader";
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, &early, 0);
+            FAIL() << "the writer was never seen waiting in open (/proc/" << writer << "/syscall)";
+        }
         ::sched_yield();
     }
     ProgramRun run;

@@ -266,13 +266,17 @@ void releaseProcess(pid_t pid, int signal) {
         ADD_FAILURE() << "harness: cannot let the program go: " << std::strerror(errno);
 }
 
-bool faultAtNextStep(ProgramRun& run) {
-#if defined(__x86_64__) || defined(__aarch64__)
-#if defined(__x86_64__)
-    user_regs_struct registers{};
-#else
-    user_pt_regs registers{};
+// The registers as the system hands them to a debugger (NT_PRSTATUS), and
+// the one that says where the next instruction is.
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
+using Registers = user_regs_struct;
+#elif defined(__s390x__)
+using Registers = _user_regs_struct;
 #endif
+
+bool faultAtNextStep([[maybe_unused]] ProgramRun& run) {
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__s390x__)
+    Registers registers{};
     iovec all{&registers, sizeof registers};
     if (ptrace(PTRACE_GETREGSET, run.pid, NT_PRSTATUS, &all) != 0) {
         ADD_FAILURE() << "harness: cannot read the program's registers: " << std::strerror(errno);
@@ -280,9 +284,14 @@ bool faultAtNextStep(ProgramRun& run) {
     }
 #if defined(__x86_64__)
     registers.rip = 0;
-#else
+#elif defined(__i386__)
+    registers.eip = 0;
+#elif defined(__aarch64__)
     registers.pc = 0;
+#else
+    registers.psw.addr = 0;
 #endif
+    // Set back as many bytes as the system gave (it says so in all.iov_len).
     if (ptrace(PTRACE_SETREGSET, run.pid, NT_PRSTATUS, &all) != 0) {
         ADD_FAILURE() << "harness: cannot set the program's registers: " << std::strerror(errno);
         return false;

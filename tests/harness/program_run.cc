@@ -424,3 +424,26 @@ void resize(ProgramRun& run, int rows, int columns) {
 void sendSignal(ProgramRun& run, int signal) {
     if (kill(run.pid, signal) != 0) ADD_FAILURE() << "harness: kill: " << strerror(errno);
 }
+
+std::string emulatorOfPrograms() {
+    static const std::string emulator = [] {
+        // An emulator shows a program its own executable as the program's,
+        // but another process's as what really runs: the emulator.
+        pid_t child = fork();
+        if (child == 0) {
+            pause();
+            _exit(0);
+        }
+        if (child < 0) return std::string();
+        auto target = [](const std::string& link) {
+            char path[4096];
+            ssize_t n = readlink(link.c_str(), path, sizeof path);
+            return n > 0 ? std::string(path, size_t(n)) : std::string();
+        };
+        std::string ours = target("/proc/self/exe"), childs = target("/proc/" + std::to_string(child) + "/exe");
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return childs == ours ? std::string() : childs;
+    }();
+    return emulator;
+}

@@ -116,3 +116,10 @@ std::string modesText(const termios& modes);
 // Resizes the terminal as a window would: the emulator, the pair's size, SIGWINCH.
 void resize(ProgramRun& run, int rows, int columns);
 void sendSignal(ProgramRun& run, int signal);
+
+// The emulator that runs the programs this test starts (qemu-user through
+// binfmt_misc, when the tests were built for another processor), or empty
+// when they run natively. Under one, /proc shows the emulator's own system
+// calls (by the host's numbers) and ulimit -v limits the emulator's memory,
+// not the program's: the tests that look at those skip, naming it.
+std::string emulatorOfPrograms();
