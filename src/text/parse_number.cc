@@ -107,10 +107,10 @@ uint32_t roundedMagnitude(const std::string& digits, int64_t power, bool& tooBig
     }
     if (integerDigits < 0) return 0;  // below 0.1
     uint32_t whole = 0;
-    for (int64_t i = 0; i < integerDigits; ++i) whole = whole * 10 + (i < count ? digits[i] - '0' : 0);
-    int firstFraction = integerDigits < count ? digits[integerDigits] - '0' : 0;
+    for (int64_t i = 0; i < integerDigits; ++i) whole = whole * 10 + (i < count ? digits[size_t(i)] - '0' : 0);
+    int firstFraction = integerDigits < count ? digits[size_t(integerDigits)] - '0' : 0;
     bool moreFraction = false;
-    for (int64_t i = integerDigits + 1; i < count && !moreFraction; ++i) moreFraction = digits[i] != '0';
+    for (int64_t i = integerDigits + 1; i < count && !moreFraction; ++i) moreFraction = digits[size_t(i)] != '0';
     if (firstFraction > 5 || (firstFraction == 5 && (moreFraction || whole % 2 == 1))) ++whole;
     return whole;
 }

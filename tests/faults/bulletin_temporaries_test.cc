@@ -174,6 +174,8 @@ TEST(BulletinTemporaries, ADirectoryFullOfTemporaryNamesCostsNoMemory) {
 #ifdef KUDOMATIC_UNDER_ASAN
     GTEST_SKIP() << "the sanitizer's shadow memory is far more than the bound tried here";
 #endif
+    if (!emulatorOfPrograms().empty())
+        GTEST_SKIP() << "run by " << emulatorOfPrograms() << ": its peak memory is the emulator's own";
     constexpr unsigned long planted = 200000;
     constexpr long boundKiB = 8 * 1024;
     ScratchDir board;

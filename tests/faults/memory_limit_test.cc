@@ -48,6 +48,21 @@ long smallestLoadableLimit() {
     return high;
 }
 
+// Whether a run under this limit that ended by a signal was ended in the
+// system's loader, before the program itself ever ran: some loaders (i386's)
+// fault where a map fails instead of failing with status 127. The loader
+// says where it hands over to the program when asked (LD_DEBUG).
+bool endedInTheLoader(long kilobytes, const std::string& directory) {
+    ScratchDir trace;
+    CommandResult rerun = runCommand("cd " + shellQuote(directory) + " && ulimit -v " + std::to_string(kilobytes) +
+                                     " && LD_DEBUG=files LD_DEBUG_OUTPUT=" + shellQuote(trace.file("ld")) +
+                                     " exec " + shellQuote(KUDOMATIC_BINARY) + " </dev/null >/dev/null 2>&1");
+    if (rerun.status <= 128) return false;
+    std::string said;
+    for (const std::string& name : fileNames(trace.path)) said += readFile(trace.file(name));
+    return !said.empty() && said.find("transferring control: " KUDOMATIC_BINARY) == std::string::npos;
+}
+
 const std::vector<BoardUser> users = {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}};
 
 TEST(MemoryLimit, EveryShortageEndsAtTheErrorScreen) {
@@ -81,6 +96,8 @@ TEST(MemoryLimit, EveryShortageEndsAtTheErrorScreen) {
             int status = waitForExit(run);
             if (status == 127 && hasText(run.screen, 0, 0, "error while loading shared libraries"))
                 continue;  // the system could not load it here after all: the program never ran
+            if (status > 128 && run.screen.received.empty() && endedInTheLoader(limits[first + i], boards[i].path))
+                continue;  // the same, said by the loader's fault
             EXPECT_FALSE(hasText(run.screen, 0, 0, "terminate")) << screenText(run.screen);
             EXPECT_TRUE(status == 0 || status == 1) << status << "\n" << screenText(run.screen);
             if (status == 1) {

@@ -122,7 +122,7 @@ TEST(UserFileChanges, RecordsRewrittenAheadOfTheScanAreReadAsTheyNowStand) {
     expectTerminalGivenBack(run);
     uint64_t early = 2 * recordsPerRead / oneIn;
     expectCount(run, early + (blocks - 2) * recordsPerRead);
-    std::vector<BoardUser> listed(early, sparseUser);
+    std::vector<BoardUser> listed(size_t(early), sparseUser);
     listed.resize(150, newcomer);
     EXPECT_EQ(readFile(board.dir.file("BULLET8.BBS")), expectedPlainBulletin(BoardConfig{}, rowsOf(listed)));
 }
