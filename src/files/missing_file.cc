@@ -39,13 +39,11 @@ std::string dosPathHint(const std::string& path) {
 std::string nameInOtherCase(int directoryFd, const std::string& name) {
     if (directoryFd < 0 || name.empty()) return "";
     // "." of the directory held: the same directory, not a name looked up again.
-    int fd = tryOpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return "";
-    DIR* directory = ::fdopendir(fd);
-    if (directory == nullptr) {
-        closeQuietly(fd);
-        return "";
-    }
+    Opened listing = tryOpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
+    if (!listing.fd.isOpen()) return "";
+    DIR* directory = ::fdopendir(listing.fd.get());
+    if (directory == nullptr) return "";
+    listing.fd.release();  // closedir closes it
     std::string found;
     for (long looked = 0; looked < mostEntriesLooked; ++looked) {
         const dirent* entry = ::readdir(directory);
@@ -64,7 +62,7 @@ void failMissing(const WalkedPath& path, int error, const std::string& cause) {
     if (error != ENOENT && error != ENOTDIR) fail(said);
     std::string hint = dosPathHint(path.given);
     if (hint.empty() && error == ENOENT && !exists(path)) {
-        std::string other = nameInOtherCase(path.directoryFd, path.name);
+        std::string other = nameInOtherCase(path.directoryFd.get(), path.name);
         if (!other.empty()) hint = " (its directory holds " + other + "; on Linux the case of a name counts)";
     }
     fail(said + hint);

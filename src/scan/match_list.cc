@@ -29,13 +29,13 @@ void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name)
         int error = errno;
         struct stat status;
         bool absent = ::lstat(name, &status) != 0 && errno == ENOENT;
-        errno = error;
-        if (!(error == EROFS && absent)) failWithErrno(std::string("Cannot delete ") + name);
+        if (!(error == EROFS && absent)) failWithError(std::string("Cannot delete ") + name, error);
     }
-    int fd = tryOpenPath(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (fd < 0) failWithErrno(std::string("Cannot create ") + name + " in the working directory");
-    if (::fchmod(fd, modeForNewFile()) != 0) closeAndFail(fd, std::string("Cannot create ") + name);
-    writeTo(writer.file, fd, name);
+    Opened created = tryOpenPath(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (!created.fd.isOpen())
+        failWithError(std::string("Cannot create ") + name + " in the working directory", created.error);
+    if (::fchmod(created.fd.get(), modeForNewFile()) != 0) failWithErrno(std::string("Cannot create ") + name);
+    writeTo(writer.file, std::move(created.fd), name);
     lines.bytes = std::make_unique_for_overwrite<char[]>(listBufferSize + longestLine);
     lines.used = 0;
 }
@@ -77,7 +77,7 @@ namespace {
 // the gathered lines: the scan writes one per match, and a line put together
 // anywhere else first costs more than its writing.
 void writeQuoted(FieldLineWriter& writer, MatchListLines& lines, std::string_view text) {
-    if (writer.file.fd < 0 || !lines.bytes || text.size() >= textFieldWidth) {
+    if (!writer.file.fd.isOpen() || !lines.bytes || text.size() >= textFieldWidth) {
         // No record's text, or a file not open: the plain way, which fails as it should.
         handOver(writer, lines);
         writeText(writer, text);

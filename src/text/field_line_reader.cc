@@ -23,7 +23,7 @@ int peekByte(FieldLineReader& reader) {
     if (reader.dataEnded) return noByte;
     if (reader.position == reader.count) {
         ssize_t got;
-        do got = ::read(reader.fd, reader.block.data(), reader.block.size());
+        do got = ::read(reader.fd.get(), reader.block.data(), reader.block.size());
         while (got < 0 && errno == EINTR);
         if (got < 0) failWithErrno("Cannot read " + reader.path);
         reader.position = 0;
@@ -126,43 +126,14 @@ std::string shownField(std::string field) {
 
 }  // namespace
 
-FieldLineReader::FieldLineReader(FieldLineReader&& other) noexcept
-    : fd(std::exchange(other.fd, -1)),
-      path(std::move(other.path)),
-      block(other.block),
-      position(other.position),
-      count(other.count),
-      dataEnded(other.dataEnded),
-      endMarkFound(other.endMarkFound),
-      place(other.place) {}
-
-FieldLineReader& FieldLineReader::operator=(FieldLineReader&& other) noexcept {
-    if (this != &other) {
-        if (fd >= 0) closeQuietly(fd);
-        fd = std::exchange(other.fd, -1);
-        path = std::move(other.path);
-        block = other.block;
-        position = other.position;
-        count = other.count;
-        dataEnded = other.dataEnded;
-        endMarkFound = other.endMarkFound;
-        place = other.place;
-    }
-    return *this;
-}
-
-FieldLineReader::~FieldLineReader() {
-    if (fd >= 0) closeQuietly(fd);
-}
-
 void openForReading(FieldLineReader& reader, const std::string& path) {
     close(reader);
     readFrom(reader, openRegularForReading(path, "Cannot open " + path + " for reading"), path);
 }
 
-void readFrom(FieldLineReader& reader, int fd, const std::string& path) {
+void readFrom(FieldLineReader& reader, Descriptor fd, const std::string& path) {
     close(reader);
-    reader.fd = fd;
+    reader.fd = std::move(fd);
     reader.path = path;
     reader.position = 0;
     reader.count = 0;
@@ -222,7 +193,6 @@ int currentLine(const FieldLineReader& reader) { return reader.place.lineEnds + 
 int linesRead(const FieldLineReader& reader) { return reader.place.lineEnds + (reader.place.midLine ? 1 : 0); }
 
 void close(FieldLineReader& reader) {
-    if (reader.fd < 0) return;
-    int fd = std::exchange(reader.fd, -1);
-    if (::close(fd) != 0 && errno != EINTR) failWithErrno("Cannot close " + reader.path);
+    if (!reader.fd.isOpen()) return;
+    if (int error = closeNow(reader.fd)) failWithError("Cannot close " + reader.path, error);
 }

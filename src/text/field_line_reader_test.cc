@@ -268,7 +268,7 @@ TEST_F(FieldLineReaderTest, OnlyRegularFilesAreOpened) {
               "Cannot open " + fifo + " for reading: Not a regular file");
     EXPECT_EQ(failureCause([&] { openForReading(reader, "/dev/null"); }),
               "Cannot open /dev/null for reading: Not a regular file");
-    EXPECT_EQ(reader.fd, -1);
+    EXPECT_EQ(reader.fd.get(), -1);
 }
 
 TEST_F(FieldLineReaderTest, ReadersMoveAndCloseOnce) {

@@ -11,17 +11,16 @@
 #include "files/system_file.h"
 
 struct TextFileWriter {
-    int fd = -1;
+    Descriptor fd;
     std::string path;
     std::string buffer;       // written bytes not yet on disk
     size_t bufferSize = 512;  // may be raised for long outputs, before or after opening
     FileIdentity identity;
 
     TextFileWriter() = default;
-    TextFileWriter(TextFileWriter&& other) noexcept;
+    TextFileWriter(TextFileWriter&& other) noexcept = default;
+    // Writes out and closes what this writer held first.
     TextFileWriter& operator=(TextFileWriter&& other) noexcept;
-    TextFileWriter(const TextFileWriter&) = delete;
-    TextFileWriter& operator=(const TextFileWriter&) = delete;
     // A writer still open here (the program is ending through a failure or a
     // break) writes what it holds and closes, ignoring errors.
     ~TextFileWriter();
@@ -29,7 +28,7 @@ struct TextFileWriter {
 
 // Writes into a descriptor opened for it; the writer closes it. `path` names
 // the file in causes.
-void writeTo(TextFileWriter& writer, int fd, const std::string& path);
+void writeTo(TextFileWriter& writer, Descriptor fd, const std::string& path);
 
 // Creates a new file in the open directory and writes into it; fails when
 // anything, even a dangling link, has the name. AT_FDCWD for the working

@@ -83,15 +83,15 @@ TEST_F(TextFileWriterTest, CreationFailuresNameTheFileAndTheReason) {
               "Cannot create " + missingDirectory + ": No such file or directory");
     EXPECT_EQ(failureCause([&] { openExclusive(writer, ""); }), "Cannot create : No such file or directory");
     EXPECT_EQ(failureCause([&] { openExclusive(writer, withNul); }), "Cannot create " + withNul + ": Invalid argument");
-    EXPECT_EQ(writer.fd, -1);
+    EXPECT_EQ(writer.fd.get(), -1);
 }
 
 namespace {
 
 // A device that is always full, taken as the writer's descriptor.
 void openFullDevice(TextFileWriter& writer) {
-    writer.fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writer.fd, 0);
+    writer.fd.reset(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_GE(writer.fd.get(), 0);
     writer.path = "/dev/full";
 }
 
@@ -138,7 +138,7 @@ TEST_F(TextFileWriterTest, MovedWritersCarryTheFile) {
     openExclusive(first, path);
     writeLine(first, "one");
     TextFileWriter second(std::move(first));
-    EXPECT_EQ(first.fd, -1);
+    EXPECT_EQ(first.fd.get(), -1);
     writeLine(second, "two");
     TextFileWriter third;
     third = std::move(second);
