@@ -193,8 +193,3 @@ void refuseWhatIsNoFileToWrite(const WalkedPath& path, const std::string& cause)
         if ((unsigned long)(system.f_type) == kernel.magic)
             fail(cause + ": it is on " + kernel.name + ", the kernel's own file system, where no file is written");
 }
-
-Descriptor openRegularForReading(const std::string& path, const std::string& cause) {
-    WalkedPath walk = walkPath(path, cause);
-    return openWalkedFile(walk, O_RDONLY, cause);
-}

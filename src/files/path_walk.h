@@ -65,6 +65,3 @@ Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& 
 // system of the kernel's own (proc, sysfs and their kind), where a write is
 // no file written but a setting of the system changed.
 void refuseWhatIsNoFileToWrite(const WalkedPath& path, const std::string& cause);
-
-// walkPath and openWalkedFile(O_RDONLY) in one: a file read by the program.
-Descriptor openRegularForReading(const std::string& path, const std::string& cause);

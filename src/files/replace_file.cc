@@ -23,6 +23,7 @@
 #include "base/run_failure.h"
 #include "files/missing_file.h"
 #include "files/path_walk.h"
+#include "files/replace_file_test_support.h"
 #include "files/system_file.h"
 
 namespace {
@@ -306,11 +307,6 @@ void checkReplaceable(const std::string& path) {
     Temporary probe;
     if (int error = createTemporary(place, probe))
         failWithError("Cannot create a file in directory " + directoryOf(place.leadsTo), error);
-}
-
-void replaceFile(const std::string& path, std::string_view content) {
-    WalkedPath place = walkPath(path, "Cannot replace " + path);
-    replaceWalkedFile(place, content);
 }
 
 void replaceWalkedFile(const WalkedPath& place, std::string_view content) {

@@ -14,6 +14,7 @@
 
 #include "base/run_failure.h"
 #include "files/path_walk.h"
+#include "files/replace_file_test_support.h"
 #include "harness/failure_cause.h"
 #include "harness/scratch_dir.h"
 

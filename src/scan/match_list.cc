@@ -16,7 +16,7 @@
 namespace {
 
 constexpr size_t listBufferSize = 64 * 1024;
-constexpr size_t longestLine = textFieldWidth + 3;  // a quote, 30 bytes, a quote, CR LF
+constexpr size_t longestListLine = textFieldWidth + 3;  // a quote, 30 bytes, a quote, CR LF
 
 // Leftovers are removed and the file made anew rather than emptied: on ext4
 // emptying a file makes the next fsync (of a bulletin) wait for all of this
@@ -36,7 +36,7 @@ void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name)
         failWithError(std::string("Cannot create ") + name + " in the working directory", created.error);
     if (::fchmod(created.fd.get(), modeForNewFile()) != 0) failWithErrno(std::string("Cannot create ") + name);
     writeTo(writer.file, std::move(created.fd), name);
-    lines.bytes = std::make_unique_for_overwrite<char[]>(listBufferSize + longestLine);
+    lines.bytes = std::make_unique_for_overwrite<char[]>(listBufferSize + longestListLine);
     lines.used = 0;
 }
 
@@ -45,7 +45,7 @@ void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name)
 // or a break unwinds.
 void handOver(FieldLineWriter& writer, MatchListLines& lines) {
     if (lines.used == 0) return;
-    writer.file.buffer.append(lines.bytes.get(), lines.used);
+    gatherBytes(writer.file, std::string_view(lines.bytes.get(), lines.used));
     lines.used = 0;
 }
 
@@ -115,8 +115,8 @@ MatchListFiles::~MatchListFiles() {
 void closeMatchListFiles(MatchListFiles& files) {
     handOver(files.names, files.nameLines);
     handOver(files.cities, files.cityLines);
-    close(files.names.file);
-    close(files.cities.file);
+    closeWriter(files.names.file);
+    closeWriter(files.cities.file);
 }
 
 bool isListed(std::string_view slot) { return textLess("  ", slot); }

@@ -21,19 +21,6 @@ struct ScanTotals {
     uint32_t found3 = 0;        // at level3, when it is above 0
 };
 
-// The levels a security level counts at. A second or third level of 0 or
-// less stands for none and counts nobody; the first always takes part.
-struct LevelHits {
-    bool level1 = false;
-    bool level2 = false;
-    bool level3 = false;
-};
-LevelHits levelHits(int16_t securityLevel, const Config& config);
-
-// Whether a user with these hits goes into the match lists: once, however
-// many of the levels it equals.
-bool matchesSearch(const LevelHits& hits);
-
 // A count's share of the users in whole percent, rounded down and exact:
 // 100 * found / (size / 256) = 25600 * found / size. 0 for an empty file.
 int16_t percentOfUsers(uint32_t found, uint64_t sizeInBytes);

@@ -10,6 +10,7 @@
 #include "files/path_walk.h"
 #include "files/system_file.h"
 #include "text/cp437.h"
+#include "text/field_line_reader_test_support.h"
 #include "text/parse_number.h"
 
 namespace {
@@ -126,13 +127,8 @@ std::string shownField(std::string field) {
 
 }  // namespace
 
-void openForReading(FieldLineReader& reader, const std::string& path) {
-    close(reader);
-    readFrom(reader, openRegularForReading(path, "Cannot open " + path + " for reading"), path);
-}
-
 void readFrom(FieldLineReader& reader, Descriptor fd, const std::string& path) {
-    close(reader);
+    closeReader(reader);
     reader.fd = std::move(fd);
     reader.path = path;
     reader.position = 0;
@@ -192,7 +188,7 @@ int currentLine(const FieldLineReader& reader) { return reader.place.lineEnds + 
 
 int linesRead(const FieldLineReader& reader) { return reader.place.lineEnds + (reader.place.midLine ? 1 : 0); }
 
-void close(FieldLineReader& reader) {
+void closeReader(FieldLineReader& reader) {
     if (!reader.fd.isOpen()) return;
     if (int error = closeNow(reader.fd)) failWithError("Cannot close " + reader.path, error);
 }

@@ -30,10 +30,6 @@ struct FieldLineReader {
     FieldLinePlace place;
 };
 
-// The file must exist and be a regular file; its path is walked once
-// (files/path_walk.h), and nothing else is ever opened.
-void openForReading(FieldLineReader& reader, const std::string& path);
-
 // Reads from a descriptor opened for it; the reader closes it. `path` names
 // the file in causes.
 void readFrom(FieldLineReader& reader, Descriptor fd, const std::string& path);
@@ -57,7 +53,6 @@ int currentLine(const FieldLineReader& reader);
 // The lines read so far, the one being read included.
 int linesRead(const FieldLineReader& reader);
 
-// True when no byte is left before the end of the file or a byte 26.
-bool atEnd(FieldLineReader& reader);
-
-void close(FieldLineReader& reader);
+// Closes the file now, raising RunFailure where the system reports an error;
+// a reader still open at its end closes quietly.
+void closeReader(FieldLineReader& reader);

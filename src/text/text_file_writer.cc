@@ -53,16 +53,9 @@ TextFileWriter& TextFileWriter::operator=(TextFileWriter&& other) noexcept {
 TextFileWriter::~TextFileWriter() { releaseQuietly(*this); }
 
 void writeTo(TextFileWriter& writer, Descriptor fd, const std::string& path) {
-    close(writer);
+    closeWriter(writer);
     struct stat status = statusOf(fd.get(), "Cannot write " + path);
     adopt(writer, std::move(fd), path, identityOf(status));
-}
-
-void openExclusive(TextFileWriter& writer, const std::string& path, int directoryFd) {
-    Opened created = tryOpenAt(directoryFd, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (!created.fd.isOpen()) failWithError("Cannot create " + path, created.error);
-    if (::fchmod(created.fd.get(), modeForNewFile()) != 0) failWithErrno("Cannot create " + path);
-    writeTo(writer, std::move(created.fd), path);
 }
 
 void writeLine(TextFileWriter& writer, std::string_view text) {
@@ -78,20 +71,14 @@ void appendLine(std::string& content, std::string_view text) {
     content.append("\r\n");
 }
 
+void gatherBytes(TextFileWriter& writer, std::string_view bytes) { writer.buffer.append(bytes); }
+
 void flushWriter(TextFileWriter& writer) {
     if (!writer.fd.isOpen() || writer.buffer.empty()) return;
     writeOut(writer, writer.buffer.size());
 }
 
-void syncAndClose(TextFileWriter& writer) {
-    if (!writer.fd.isOpen()) return;
-    flushWriter(writer);
-    // A FIFO or device has nothing to sync; that is no failure.
-    if (::fsync(writer.fd.get()) != 0 && errno != EINVAL) failWithErrno("Cannot sync " + writer.path);
-    close(writer);
-}
-
-void close(TextFileWriter& writer) {
+void closeWriter(TextFileWriter& writer) {
     if (!writer.fd.isOpen()) return;
     // When the flush fails the writer stays open, and its destructor closes it.
     flushWriter(writer);

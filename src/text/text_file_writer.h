@@ -1,7 +1,7 @@
 #pragma once
 // A text file open for writing: every line ends with CR LF and nothing comes
 // after the last one. Bytes are gathered in a buffer and reach the disk a
-// full buffer at a time, and at flushWriter and close.
+// full buffer at a time, and at flushWriter and closeWriter.
 #include <fcntl.h>
 
 #include <cstddef>
@@ -30,11 +30,6 @@ struct TextFileWriter {
 // the file in causes.
 void writeTo(TextFileWriter& writer, Descriptor fd, const std::string& path);
 
-// Creates a new file in the open directory and writes into it; fails when
-// anything, even a dangling link, has the name. AT_FDCWD for the working
-// directory, or for a path.
-void openExclusive(TextFileWriter& writer, const std::string& path, int directoryFd = AT_FDCWD);
-
 // The text's bytes unchanged, then CR LF.
 void writeLine(TextFileWriter& writer, std::string_view text);
 
@@ -42,12 +37,13 @@ void writeLine(TextFileWriter& writer, std::string_view text);
 // replaced as a whole.
 void appendLine(std::string& content, std::string_view text);
 
+// Adds bytes already laid out as lines (each ended by CR LF) to the buffer,
+// for the next flush or close to write: writes nothing itself, so it may run
+// while a failure or a break unwinds.
+void gatherBytes(TextFileWriter& writer, std::string_view bytes);
+
 // Puts what the buffer holds on disk now (without waiting for the device).
 void flushWriter(TextFileWriter& writer);
 
-// Flushes, waits until the file is on the device, and closes: for a file
-// written under a temporary name and then renamed over the real one.
-void syncAndClose(TextFileWriter& writer);
-
 // Flushes and closes. Nothing else is added to the file.
-void close(TextFileWriter& writer);
+void closeWriter(TextFileWriter& writer);
