@@ -42,21 +42,17 @@ std::string dosPathHint(const std::string& path) {
 std::string nameInOtherCase(int directoryFd, const std::string& name) {
     if (directoryFd < 0 || name.empty()) return "";
     // "." of the directory held: the same directory, not a name looked up again.
-    Opened listing = tryOpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
-    if (!listing.fd.isOpen()) return "";
-    DIR* directory = ::fdopendir(listing.fd.get());
-    if (directory == nullptr) return "";
-    listing.fd.release();  // closedir closes it
+    DirectoryListing listing(directoryFd);
+    if (listing.stream == nullptr) return "";
     std::string found;
     for (long looked = 0; looked < mostEntriesLooked; ++looked) {
-        const dirent* entry = ::readdir(directory);
+        const dirent* entry = ::readdir(listing.stream);
         if (entry == nullptr) break;
         if (sameButCase(entry->d_name, name)) {
             found = entry->d_name;
             break;
         }
     }
-    ::closedir(directory);
     return found;
 }
 

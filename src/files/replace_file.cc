@@ -200,28 +200,16 @@ int removeIfUnlocked(int directoryFd, const char* name, const struct stat& statu
 // or of the file's owner (to whom a run as root hands its temporary before
 // the rename), whose writer is gone and which nobody holds locked. The
 // directory is read and acted on as it goes, so a directory that others fill
-// costs no memory; a name of anybody else costs one look.
-void removeLeftTemporaries(const WalkedPath& place) {
+// costs no memory; a name of anybody else costs one look. 0, or the error
+// number (out of descriptors) that stopped it short.
+int removeLeftTemporariesListed(const WalkedPath& place, const DirectoryListing& listing) {
     const int directoryFd = place.directoryFd.get();
-    Opened listing = tryOpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
-    if (!listing.fd.isOpen()) {
-        // A directory that may not be read: nothing can be found there.
-        if (outOfDescriptors(listing.error)) sayCleanUpSkipped(place, listing.error);
-        return;
-    }
-    DIR* directory = ::fdopendir(listing.fd.get());
-    if (!directory) {
-        int error = errno;
-        if (outOfDescriptors(error)) sayCleanUpSkipped(place, error);
-        return;
-    }
-    listing.fd.release();  // closedir closes it
     const uid_t me = ::geteuid();
     const bool haveOwner = exists(place) && S_ISREG(place.status.st_mode);
     const long myPid = long(getpid());
     int stopped = 0;  // why the clean-up stopped short
     while (stopped == 0) {
-        struct dirent* entry = ::readdir(directory);
+        struct dirent* entry = ::readdir(listing.stream);
         if (!entry) break;
         long pid = 0;
         if (!isTemporaryOf(place.name, entry->d_name, pid) || pid == myPid) continue;
@@ -231,7 +219,17 @@ void removeLeftTemporaries(const WalkedPath& place) {
         if (status.st_uid != me && !(haveOwner && status.st_uid == place.status.st_uid)) continue;
         if (processIsGone(pid)) stopped = removeIfUnlocked(directoryFd, entry->d_name, status);
     }
-    ::closedir(directory);
+    return stopped;
+}
+
+void removeLeftTemporaries(const WalkedPath& place) {
+    int stopped = 0;
+    {
+        DirectoryListing listing(place.directoryFd.get());
+        // A directory that may not be read: nothing can be found there.
+        if (listing.stream == nullptr) stopped = outOfDescriptors(listing.error) ? listing.error : 0;
+        else stopped = removeLeftTemporariesListed(place, listing);
+    }  // closed before anything is said
     if (stopped != 0) sayCleanUpSkipped(place, stopped);
 }
 

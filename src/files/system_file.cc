@@ -35,6 +35,21 @@ Opened tryReopen(int heldFd, int flags) {
     return opened;
 }
 
+DirectoryListing::DirectoryListing(int directoryFd) {
+    Opened directory = tryOpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
+    if (!directory.fd.isOpen()) {
+        error = directory.error;
+        return;
+    }
+    stream = ::fdopendir(directory.fd.get());
+    if (stream == nullptr) error = errno;
+    else directory.fd.release();  // the stream holds it now
+}
+
+DirectoryListing::~DirectoryListing() {
+    if (stream != nullptr) ::closedir(stream);
+}
+
 struct stat statusOf(int fd, const std::string& cause) {
     struct stat status;
     if (::fstat(fd, &status) != 0) failWithErrno(cause);

@@ -2,6 +2,7 @@
 // The few system calls the file-safety code shares. Each gives back what
 // the call gave, the error number with it (see path_walk.h for how the
 // layer reports a failure), so that the caller says what failed.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -46,6 +47,18 @@ inline constexpr const char* noProcText = "/proc is not mounted, and without it 
 // through /proc/self/fd: no name is looked up again, so nothing swapped in
 // meanwhile can be opened instead.
 Opened tryReopen(int heldFd, int flags);
+
+// The names in the directory a descriptor holds, read through "." of it:
+// the same directory, not a name looked up again. Closes itself.
+struct DirectoryListing {
+    DIR* stream = nullptr;  // for readdir(3); none where it could not be opened
+    int error = 0;          // why not; 0 where it is open
+
+    explicit DirectoryListing(int directoryFd);
+    DirectoryListing(const DirectoryListing&) = delete;
+    DirectoryListing& operator=(const DirectoryListing&) = delete;
+    ~DirectoryListing();
+};
 
 // fstat(2); raises RunFailure with the cause where it fails.
 struct stat statusOf(int fd, const std::string& cause);

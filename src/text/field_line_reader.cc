@@ -69,6 +69,30 @@ void takeLineEnd(FieldLineReader& reader) {
     if (peekByte(reader) == '\n') takeByte(reader);
 }
 
+// Where `byte`, the one reading stands on, ends the field: a comma, or a CR
+// that is not the second half of an LF CR pair, taken with an LF after it.
+// True where it was taken.
+bool tookFieldEnd(FieldLineReader& reader, int byte, bool afterLineFeed) {
+    if (byte == ',') {
+        takeByte(reader);
+        return true;
+    }
+    if (byte == '\r' && !afterLineFeed) {
+        takeLineEnd(reader);
+        return true;
+    }
+    return false;
+}
+
+// After a field's last byte: the spaces, and a comma or a line end that
+// follows them; any other byte starts the next field.
+void takeFieldEndAfterSpaces(FieldLineReader& reader) {
+    skipSpaces(reader);
+    int next = peekByte(reader);
+    if (next == ',') takeByte(reader);
+    if (next == '\r') takeLineEnd(reader);
+}
+
 void skipSpacesBeforeField(FieldLineReader& reader) {
     skipSpaces(reader);
     if (peekByte(reader) == noByte) fail("No value left in " + reader.path);
@@ -85,25 +109,15 @@ std::string readQuotedText(FieldLineReader& reader) {
         if (byte != '\0') text += static_cast<char>(byte);
     }
     if (currentLine(reader) != line && place.firstRunOnQuote == 0) place.firstRunOnQuote = line;
-    skipSpaces(reader);
-    int next = peekByte(reader);
-    if (next == ',') takeByte(reader);
-    if (next == '\r') takeLineEnd(reader);
-    return text;  // any other byte starts the next field
+    takeFieldEndAfterSpaces(reader);
+    return text;
 }
 
 std::string readBareText(FieldLineReader& reader) {
     std::string text;
     bool afterLineFeed = false;  // a CR right after a dropped LF is dropped too
     for (int byte; (byte = peekByte(reader)) != noByte;) {
-        if (byte == ',') {
-            takeByte(reader);
-            break;
-        }
-        if (byte == '\r' && !afterLineFeed) {
-            takeLineEnd(reader);
-            break;
-        }
+        if (tookFieldEnd(reader, byte, afterLineFeed)) break;
         takeByte(reader);
         bool dropped = byte == '\0' || byte == '\n' || byte == '\r';
         afterLineFeed = byte == '\n';
@@ -151,20 +165,10 @@ int16_t readIntegerField(FieldLineReader& reader) {
     bool afterLineFeed = false;  // a CR right after an LF is dropped and the field goes on
     for (int byte; (byte = peekByte(reader)) != noByte;) {
         if (byte == ' ') {
-            skipSpaces(reader);
-            int next = peekByte(reader);
-            if (next == ',') takeByte(reader);
-            if (next == '\r') takeLineEnd(reader);
+            takeFieldEndAfterSpaces(reader);
             break;
         }
-        if (byte == ',') {
-            takeByte(reader);
-            break;
-        }
-        if (byte == '\r' && !afterLineFeed) {
-            takeLineEnd(reader);
-            break;
-        }
+        if (tookFieldEnd(reader, byte, afterLineFeed)) break;
         takeByte(reader);
         afterLineFeed = byte == '\n';
         if (byte == '\n') field += ' ';  // an LF reads as a blank
