@@ -1,14 +1,12 @@
 #include "text/field_line_reader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
+#include "base/descriptor.h"
 #include "base/run_failure.h"
-#include "files/path_walk.h"
-#include "files/system_file.h"
 #include "text/cp437.h"
 #include "text/field_line_reader_test_support.h"
 #include "text/parse_number.h"

@@ -1,10 +1,7 @@
 #include "text/text_file_writer.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <utility>
 
 #include "base/run_failure.h"

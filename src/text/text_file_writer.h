@@ -2,8 +2,6 @@
 // A text file open for writing: every line ends with CR LF and nothing comes
 // after the last one. Bytes are gathered in a buffer and reach the disk a
 // full buffer at a time, and at flushWriter and closeWriter.
-#include <fcntl.h>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
