@@ -15,8 +15,10 @@
 #include "base/run_failure.h"
 #include "fuzz_check.h"
 #include "text/field_line_reader.h"
+#include "text/field_line_reader_test_support.h"
 #include "text/field_line_writer.h"
 #include "text/parse_number.h"
+#include "text/text_file_writer_test_support.h"
 
 namespace {
 
@@ -150,7 +152,7 @@ void readAnyBytes(FuzzedDataProvider& input) {
         ++fields;
         REQUIRE(fields <= bytes.size());  // every field takes at least one byte
     }
-    close(reader);
+    closeReader(reader);
 }
 
 void writeAndReadBack(FuzzedDataProvider& input) {
@@ -160,14 +162,14 @@ void writeAndReadBack(FuzzedDataProvider& input) {
     ::unlink(scratchPath().c_str());
     openExclusive(writer.file, scratchPath());
     for (const std::string& text : texts) writeText(writer, text);
-    close(writer.file);
+    closeWriter(writer.file);
     FieldLineReader reader;
     openForReading(reader, scratchPath());
     for (const std::string& text : texts) {
         if (text.find_first_of(std::string("\"\x1a\0", 3)) != std::string::npos) break;  // not carried
         REQUIRE(readText(reader) == text);
     }
-    close(reader);
+    closeReader(reader);
 }
 
 }  // namespace

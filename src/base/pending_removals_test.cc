@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/descriptor.h"
 #include "harness/scratch_dir.h"
 
 namespace {
@@ -15,8 +16,9 @@ TEST(PendingRemovals, RemovesWhatIsPendingAndNothingDropped) {
     std::string kept = scratch.file("kept.new-1"), gone = scratch.file("gone.new-2"),
                 byPath = scratch.file("path.new-3");
     for (const std::string& path : {kept, gone, byPath}) writeFile(path, "x");
-    int directory = open(scratch.path.c_str(), O_PATH | O_DIRECTORY);
-    ASSERT_GE(directory, 0);
+    Descriptor held(open(scratch.path.c_str(), O_PATH | O_DIRECTORY));
+    ASSERT_TRUE(held.isOpen());
+    const int directory = held.get();
 
     int keptSlot = addPendingRemoval(directory, "kept.new-1");
     ASSERT_GE(keptSlot, 0);
@@ -30,7 +32,6 @@ TEST(PendingRemovals, RemovesWhatIsPendingAndNothingDropped) {
     EXPECT_FALSE(fileExists(byPath));
     removePendingFilesNow();  // nothing left pending: the kept file stays
     EXPECT_TRUE(fileExists(kept));
-    close(directory);
 }
 
 TEST(PendingRemovals, FullSlotsAndOverlongNamesAreRefused) {

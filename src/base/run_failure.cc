@@ -5,9 +5,10 @@
 
 void fail(std::string cause) { throw RunFailure{std::move(cause), 0}; }
 
-void failWithErrno(std::string cause) {
-    int error = errno;
+void failWithError(std::string cause, int error) {
     cause += ": ";
     cause += std::strerror(error);
     throw RunFailure{std::move(cause), error};
 }
+
+void failWithErrno(std::string cause) { failWithError(std::move(cause), errno); }

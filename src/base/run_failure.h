@@ -16,7 +16,11 @@ struct RunFailure {
 // Raises RunFailure with the given cause.
 [[noreturn]] void fail(std::string cause);
 
-// Raises RunFailure with the cause followed by ": " and the text of errno.
+// Raises RunFailure with the cause followed by ": " and the text of the
+// error number `error`, which it carries.
+[[noreturn]] void failWithError(std::string cause, int error);
+
+// failWithError with errno: only directly after the call that failed.
 [[noreturn]] void failWithErrno(std::string cause);
 
 // The keyboard break (Ctrl+C): ends the program at once, without the error

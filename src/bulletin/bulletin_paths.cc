@@ -23,7 +23,7 @@ FileIdentity identityNamed(const char* name) {
 // that file by identity; else empty.
 std::string ownFileNamed(const WalkedPath& walk, const KeptFiles& kept) {
     struct stat directory, working, own;
-    bool inWorkingDirectory = walk.directoryFd >= 0 && ::fstat(walk.directoryFd, &directory) == 0 &&
+    bool inWorkingDirectory = walk.directoryFd.isOpen() && ::fstat(walk.directoryFd.get(), &directory) == 0 &&
                               ::stat(".", &working) == 0 && sameFile(directory, working);
     struct Own {
         const char* name;
@@ -48,9 +48,9 @@ KeptFiles keptFilesOf(const UserFile& userFile, const DirectoryLock& lock) {
     KeptFiles kept;
     kept.userFilePath = userFile.path;
     struct stat status;
-    if (::fstat(userFile.fd, &status) != 0) failWithErrno("Cannot read user file " + userFile.path);
+    if (::fstat(userFile.fd.get(), &status) != 0) failWithErrno("Cannot read user file " + userFile.path);
     kept.userFile = identityOf(status);
-    if (lock.fd >= 0 && ::fstat(lock.fd, &status) == 0) kept.lockFile = identityOf(status);
+    if (lock.fd.isOpen() && ::fstat(lock.fd.get(), &status) == 0) kept.lockFile = identityOf(status);
     kept.configFile = identityNamed(configFileName);
     return kept;
 }

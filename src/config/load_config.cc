@@ -84,7 +84,7 @@ Config loadConfig() {
     config.level2 = readIntegerField(file);
     nextValue(file, ++value);
     config.level3 = readIntegerField(file);
-    close(file);
+    closeReader(file);
     return config;
 }
 

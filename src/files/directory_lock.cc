@@ -122,30 +122,28 @@ LockHolder holderInProcLocks(const struct stat& file, bool& seen) {
     return {};
 }
 
-enum : int { nameChanged = -2, heldUnopenable = -3 };
+// What became of the kudomat.lck that was there.
+enum class ExistingLockFile {
+    opened,          // open for writing, in `fd`
+    nameChanged,     // gone, or about to go, meanwhile: another turn
+    heldUnopenable,  // this user may not open it, and a run holds it, or that cannot be told
+};
 
 // Opens the kudomat.lck that is there for writing: looked at first, so that
 // nothing but a sound lock file is ever opened, then that same file opened.
-int openExisting(LockHolder& holder) {
-    int look = ::openat(AT_FDCWD, lockFileName, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (look < 0) {
-        if (errno == ENOENT) return nameChanged;
-        failWithErrno(cannotLock() + ": cannot look at " + lockFileName);
+ExistingLockFile openExisting(Descriptor& fd, LockHolder& holder) {
+    Opened look = tryOpenPath(lockFileName, O_PATH | O_NOFOLLOW);
+    if (!look.fd.isOpen()) {
+        if (look.error == ENOENT) return ExistingLockFile::nameChanged;
+        failWithError(cannotLock() + ": cannot look at " + lockFileName, look.error);
     }
-    struct stat file;
-    if (::fstat(look, &file) != 0) {
-        ::close(look);
-        failWithErrno(cannotLock() + ": cannot look at " + lockFileName);
-    }
-    if (file.st_nlink == 0) {  // removed by its holder as it ended
-        ::close(look);
-        return nameChanged;
-    }
+    struct stat file = statusOf(look.fd.get(), cannotLock() + ": cannot look at " + lockFileName);
+    if (file.st_nlink == 0) return ExistingLockFile::nameChanged;  // removed by its holder as it ended
     std::string fault = faultOf(file, workingDirectory());
     if (!fault.empty()) {
         // Such a file is never opened; and never named for removal while a
         // process may hold it (a live run's file given a second name).
-        ::close(look);
+        look.fd.reset();
         bool seen = false;
         LockHolder held = holderInProcLocks(file, seen);
         std::string cause = cannotLock() + ": " + lockFileName + " " + fault;
@@ -155,15 +153,11 @@ int openExisting(LockHolder& holder) {
         }
         fail(cause + (seen ? "; remove it" : "; remove it once no Kudomatic run is under way here"));
     }
-    int fd = tryReopen(look, O_RDWR);
-    if (fd < 0 && errno == ENOSYS) {
-        // As for every file the run opens: never by its name once more.
-        ::close(look);
-        fail(cannotLock() + ": " + noProcText);
-    }
-    int openError = errno;
-    ::close(look);  // before the lock is taken: closing it later would end that lock
-    if (fd == -1 && openError == EACCES) {
+    Opened opened = tryReopen(look.fd.get(), O_RDWR);
+    // As for every file the run opens: never by its name once more.
+    if (opened.withoutProc) fail(cannotLock() + ": " + noProcText);
+    look.fd.reset();  // before the lock is taken: closing it later would end that lock
+    if (opened.error == EACCES) {
         // Removing a lock file that a live run holds would let two runs work
         // here at once: that is said only where no process can hold it.
         bool seen = false;
@@ -172,31 +166,29 @@ int openExisting(LockHolder& holder) {
             holder = {};
             holder.fileOwner = userNameOf(file.st_uid);
             holder.cannotTell = true;
-            return heldUnopenable;
+            return ExistingLockFile::heldUnopenable;
         }
         if (holder.pid != 0) {
             nameFileOwner(holder, file);
-            return heldUnopenable;
+            return ExistingLockFile::heldUnopenable;
         }
         fail(cannotLock() + ": " + lockFileName + " belongs to " + userNameOf(file.st_uid) +
              ", and this user may not open it; no process holds it, so it may be removed");
     }
-    if (fd == -1) {
-        errno = openError;
-        failWithErrno(cannotLock() + ": cannot open " + lockFileName);
-    }
-    return fd;
+    if (!opened.fd.isOpen()) failWithError(cannotLock() + ": cannot open " + lockFileName, opened.error);
+    fd = std::move(opened.fd);
+    return ExistingLockFile::opened;
 }
 
 }  // namespace
 
 DirectoryLock::~DirectoryLock() {
-    if (fd < 0) return;
+    if (!fd.isOpen()) return;
     // Removed while still held: a run that waits on this file finds, once it
     // has the lock, that the name has gone, and makes a file of its own.
-    if (stillNamed(fd)) ::unlinkat(AT_FDCWD, lockFileName, 0);
+    if (stillNamed(fd.get())) ::unlinkat(AT_FDCWD, lockFileName, 0);
     dropPendingRemoval(removalSlot);
-    ::close(fd);
+    fd.reset();  // only now: the lock ends with it
 }
 
 std::string describeHolder(const LockHolder& holder) {
@@ -213,13 +205,14 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
     holder = {};
     // Another turn only where the name changed between the look and the lock.
     for (int turn = 0; turn < 8; ++turn) {
-        int fd = ::openat(AT_FDCWD, lockFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-        if (fd >= 0) {
-            shareWithWritersOfDirectory(fd);
+        Descriptor fd(::openat(AT_FDCWD, lockFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                               0600));
+        if (fd.isOpen()) {
+            shareWithWritersOfDirectory(fd.get());
         } else if (errno == EEXIST) {
-            fd = openExisting(holder);
-            if (fd == nameChanged) continue;
-            if (fd == heldUnopenable) return false;
+            ExistingLockFile existing = openExisting(fd, holder);
+            if (existing == ExistingLockFile::nameChanged) continue;
+            if (existing == ExistingLockFile::heldUnopenable) return false;
         } else if (errno == EINTR) {
             continue;
         } else {
@@ -228,20 +221,16 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
         struct flock whole {};
         whole.l_type = F_WRLCK;
         whole.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_SETLK, &whole) != 0) {
+        if (::fcntl(fd.get(), F_SETLK, &whole) != 0) {
             int lockError = errno;
-            if (lockError == EAGAIN || lockError == EACCES) holder = holderOf(fd);
-            ::close(fd);
+            if (lockError == EAGAIN || lockError == EACCES) holder = holderOf(fd.get());
+            fd.reset();
             if (lockError == EAGAIN || lockError == EACCES || lockError == EINTR) return false;
-            errno = lockError;
-            failWithErrno(cannotLock());
+            failWithError(cannotLock(), lockError);
         }
         // The holder before us removed it as we opened it: its lock is no one's.
-        if (!stillNamed(fd)) {
-            ::close(fd);
-            continue;
-        }
-        lock.fd = fd;
+        if (!stillNamed(fd.get())) continue;
+        lock.fd = std::move(fd);
         lock.removalSlot = addPendingRemoval(AT_FDCWD, lockFileName);
         return true;
     }

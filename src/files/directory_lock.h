@@ -20,10 +20,12 @@
 
 #include <string>
 
+#include "base/descriptor.h"
+
 inline constexpr const char* lockFileName = "kudomat.lck";
 
 struct DirectoryLock {
-    int fd = -1;  // kudomat.lck, open for writing and locked
+    Descriptor fd;  // kudomat.lck, open for writing and locked
     int removalSlot = -1;
 
     DirectoryLock() = default;

@@ -34,7 +34,7 @@ TEST(DirectoryLock, TheLockFileIsForTheDirectorysWritersAndGoneAfterwards) {
             DirectoryLock lock;
             LockHolder holder;
             ASSERT_TRUE(tryLockWorkingDirectory(lock, holder));
-            EXPECT_EQ(modeOf(lock.fd), c.lockFile);
+            EXPECT_EQ(modeOf(lock.fd.get()), c.lockFile);
             EXPECT_TRUE(fileExists(scratch.file(lockFileName)));
         }
         EXPECT_FALSE(fileExists(scratch.file(lockFileName)));

@@ -27,8 +27,7 @@ bool sameButCase(const char* entry, const std::string& name) {
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-}  // namespace
-
+// " (...)" for a path with a drive letter or a backslash, else "".
 std::string dosPathHint(const std::string& path) {
     if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':')
         return " (a DOS path; on Linux a path has no drive letter, and / between its parts)";
@@ -36,35 +35,35 @@ std::string dosPathHint(const std::string& path) {
     return "";
 }
 
+// The first name in the directory held by `directoryFd` that is `name` in
+// another case of its ASCII letters, or "". The directory is read through
+// that descriptor up to the first match and no further than a bounded
+// number of entries; nothing in it is opened.
 std::string nameInOtherCase(int directoryFd, const std::string& name) {
     if (directoryFd < 0 || name.empty()) return "";
     // "." of the directory held: the same directory, not a name looked up again.
-    int fd = tryOpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return "";
-    DIR* directory = ::fdopendir(fd);
-    if (directory == nullptr) {
-        closeQuietly(fd);
-        return "";
-    }
+    DirectoryListing listing(directoryFd);
+    if (listing.stream == nullptr) return "";
     std::string found;
     for (long looked = 0; looked < mostEntriesLooked; ++looked) {
-        const dirent* entry = ::readdir(directory);
+        const dirent* entry = ::readdir(listing.stream);
         if (entry == nullptr) break;
         if (sameButCase(entry->d_name, name)) {
             found = entry->d_name;
             break;
         }
     }
-    ::closedir(directory);
     return found;
 }
+
+}  // namespace
 
 void failMissing(const WalkedPath& path, int error, const std::string& cause) {
     std::string said = cause + ": " + std::strerror(error);
     if (error != ENOENT && error != ENOTDIR) fail(said);
     std::string hint = dosPathHint(path.given);
     if (hint.empty() && error == ENOENT && !exists(path)) {
-        std::string other = nameInOtherCase(path.directoryFd, path.name);
+        std::string other = nameInOtherCase(path.directoryFd.get(), path.name);
         if (!other.empty()) hint = " (its directory holds " + other + "; on Linux the case of a name counts)";
     }
     fail(said + hint);

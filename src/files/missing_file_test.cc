@@ -1,4 +1,5 @@
 #include "files/missing_file.h"
+#include "files/path_walk_test_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

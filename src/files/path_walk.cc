@@ -41,23 +41,19 @@ std::string joined(const std::string& walked, const std::string& part) {
     return walked.back() == '/' ? walked + part : walked + "/" + part;
 }
 
-void replaceFd(int& held, int fd) {
-    if (held >= 0) ::close(held);
-    held = fd;
-}
-
 // The text of the link that `linkFd` (O_PATH, O_NOFOLLOW) holds, whole:
 // the size a file system gives a link is no promise (every link in /proc
-// says 0), so the room grows until the text fits with room to spare.
-bool readLinkText(int linkFd, const struct stat& status, std::string& text) {
+// says 0), so the room grows until the text fits with room to spare. 0, or
+// the error number of the read.
+int readLinkText(int linkFd, const struct stat& status, std::string& text) {
     size_t room = std::max(size_t(status.st_size) + 1, size_t(256));
     for (;;) {
         text.assign(room, '\0');
         ssize_t length = ::readlinkat(linkFd, "", text.data(), text.size());
-        if (length < 0) return false;
+        if (length < 0) return errno;
         if (size_t(length) < room) {
             text.resize(size_t(length));
-            return true;
+            return 0;
         }
         room *= 2;
     }
@@ -83,37 +79,6 @@ constexpr KernelFileSystem kernelFileSystems[] = {
 
 }  // namespace
 
-WalkedPath::WalkedPath(WalkedPath&& other) noexcept
-    : given(std::move(other.given)),
-      leadsTo(std::move(other.leadsTo)),
-      directoryFd(std::exchange(other.directoryFd, -1)),
-      name(std::move(other.name)),
-      fileFd(std::exchange(other.fileFd, -1)),
-      status(other.status),
-      error(other.error),
-      links(std::move(other.links)),
-      namesDirectory(other.namesDirectory) {}
-
-WalkedPath& WalkedPath::operator=(WalkedPath&& other) noexcept {
-    if (this != &other) {
-        replaceFd(directoryFd, std::exchange(other.directoryFd, -1));
-        replaceFd(fileFd, std::exchange(other.fileFd, -1));
-        given = std::move(other.given);
-        leadsTo = std::move(other.leadsTo);
-        name = std::move(other.name);
-        status = other.status;
-        error = other.error;
-        links = std::move(other.links);
-        namesDirectory = other.namesDirectory;
-    }
-    return *this;
-}
-
-WalkedPath::~WalkedPath() {
-    replaceFd(directoryFd, -1);
-    replaceFd(fileFd, -1);
-}
-
 std::string directoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -135,9 +100,9 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
     const bool slashAtEnd = path.back() == '/';
     bool absolute = !path.empty() && path[0] == '/';
     std::string walked = absolute ? "/" : "";
-    int directory = tryOpenPath(absolute ? "/" : ".", O_PATH | O_DIRECTORY);
-    if (directory < 0) failWithErrno(cause);
-    walk.directoryFd = directory;
+    Opened start = tryOpenPath(absolute ? "/" : ".", O_PATH | O_DIRECTORY);
+    if (!start.fd.isOpen()) failWithError(cause, start.error);
+    walk.directoryFd = std::move(start.fd);
     auto& links = walk.links;
     if (ahead.empty()) ahead.push_back(".");  // the directory itself, as "/" or "//"
     while (!ahead.empty()) {
@@ -145,37 +110,33 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
         ahead.pop_back();
         std::string next = joined(walked, part);
         // O_PATH opens nothing: a FIFO or a device is only looked at.
-        int fd = tryOpenAt(walk.directoryFd, part, O_PATH | O_NOFOLLOW);
-        if (fd < 0) {
-            if (ahead.empty() && errno == ENOENT) {
+        Opened opened = tryOpenAt(walk.directoryFd.get(), part, O_PATH | O_NOFOLLOW);
+        if (!opened.fd.isOpen()) {
+            if (ahead.empty() && opened.error == ENOENT) {
                 walk.name = part;  // a file yet to be made
                 walked = next;
                 break;
             }
-            walk.error = errno;
+            walk.error = opened.error;
             walk.namesDirectory = slashAtEnd && ahead.size() == 1;  // only the mark is left
-            replaceFd(walk.directoryFd, -1);
+            walk.directoryFd.reset();
             walked = next;
             break;
         }
-        struct stat status;
-        if (::fstat(fd, &status) != 0) closeAndFail(fd, cause);
+        Descriptor fd = std::move(opened.fd);
+        struct stat status = statusOf(fd.get(), cause);
         if (S_ISLNK(status.st_mode)) {
-            if (links.size() == mostLinksFollowed) {
-                ::close(fd);
-                errno = ELOOP;
-                failWithErrno(cause);
-            }
+            if (links.size() == mostLinksFollowed) failWithError(cause, ELOOP);
             std::string text;
-            if (!readLinkText(fd, status, text)) closeAndFail(fd, cause);
-            ::close(fd);
+            if (int error = readLinkText(fd.get(), status, text)) failWithError(cause, error);
+            fd.reset();
             links.emplace_back(next, status.st_uid);
             // A relative link leads on from the directory that holds it.
             if (!text.empty() && text[0] == '/') {
                 walked.assign(1, '/');  // as "/", which GCC 12 warns of here wrongly (-Wrestrict)
-                int root = tryOpenPath("/", O_PATH | O_DIRECTORY);
-                if (root < 0) failWithErrno(cause);
-                replaceFd(walk.directoryFd, root);
+                Opened root = tryOpenPath("/", O_PATH | O_DIRECTORY);
+                if (!root.fd.isOpen()) failWithError(cause, root.error);
+                walk.directoryFd = std::move(root.fd);
             }
             size_t before = ahead.size();
             pushParts(ahead, text);
@@ -185,18 +146,18 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
         walked = next;
         if (ahead.empty()) {
             walk.name = part;
-            walk.fileFd = fd;
+            walk.fileFd = std::move(fd);
             walk.status = status;
             break;
         }
         if (!S_ISDIR(status.st_mode)) {
-            ::close(fd);
+            fd.reset();
             walk.error = ENOTDIR;
             walk.namesDirectory = slashAtEnd && ahead.size() == 1;
-            replaceFd(walk.directoryFd, -1);
+            walk.directoryFd.reset();
             break;
         }
-        replaceFd(walk.directoryFd, fd);
+        walk.directoryFd = std::move(fd);
     }
     walk.leadsTo = links.empty() ? path : walked;
     uid_t me = ::geteuid();
@@ -210,39 +171,25 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
     return walk;
 }
 
-int openWalkedFile(const WalkedPath& path, int flags, const std::string& cause) {
+Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& cause) {
     if (path.error != 0) failMissing(path, path.error, cause);
     if (!exists(path)) failMissing(path, ENOENT, cause);
-    if (S_ISDIR(path.status.st_mode)) {
-        errno = EISDIR;
-        failWithErrno(cause);
-    }
+    if (S_ISDIR(path.status.st_mode)) failWithError(cause, EISDIR);
     if (!S_ISREG(path.status.st_mode)) fail(cause + ": Not a regular file");
-    int fd = tryReopen(path.fileFd, flags);
-    if (fd < 0 && errno == ENOSYS) fail(cause + ": " + noProcText);
-    if (fd < 0) failWithErrno(cause);
-    struct stat status = statusOf(fd, cause);
-    if (!sameFile(status, path.status)) {
-        ::close(fd);
-        fail(cause + ": the file was replaced meanwhile");
-    }
-    return fd;
+    Opened opened = tryReopen(path.fileFd.get(), flags);
+    if (opened.withoutProc) fail(cause + ": " + noProcText);
+    if (!opened.fd.isOpen()) failWithError(cause, opened.error);
+    struct stat status = statusOf(opened.fd.get(), cause);
+    if (!sameFile(status, path.status)) fail(cause + ": the file was replaced meanwhile");
+    return std::move(opened.fd);
 }
 
 void refuseWhatIsNoFileToWrite(const WalkedPath& path, const std::string& cause) {
-    if (path.namesDirectory) {
-        errno = EISDIR;
-        failWithErrno(cause);
-    }
-    int fd = exists(path) ? path.fileFd : path.directoryFd;
+    if (path.namesDirectory) failWithError(cause, EISDIR);
+    int fd = exists(path) ? path.fileFd.get() : path.directoryFd.get();
     struct statfs system;
     if (fd < 0 || ::fstatfs(fd, &system) != 0) return;  // nothing there to write; the writer says so
     for (const KernelFileSystem& kernel : kernelFileSystems)
         if ((unsigned long)(system.f_type) == kernel.magic)
             fail(cause + ": it is on " + kernel.name + ", the kernel's own file system, where no file is written");
-}
-
-int openRegularForReading(const std::string& path, const std::string& cause) {
-    WalkedPath walk = walkPath(path, cause);
-    return openWalkedFile(walk, O_RDONLY, cause);
 }

@@ -13,32 +13,35 @@
 // link's text whole, and a path that ends in "/" names a directory. Every
 // step after the walk reaches the file through /proc/self/fd, so without
 // /proc the walk of an existing file says so.
+//
+// How this layer, and text/ and scan/ above it, report a failure: a step
+// that cannot go on raises RunFailure (fail; failWithError with the error
+// number it holds; failWithErrno only directly after the call that failed).
+// A step whose failure its caller judges gives the error number back in its
+// result (Opened, Written, WalkedPath::error, or an int: 0 where it worked).
+// errno is never set for a later step to read, and every open descriptor is
+// held by a Descriptor (base/descriptor.h), which closes it on every path.
 #include <sys/stat.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/descriptor.h"
+
 struct WalkedPath {
     std::string given;      // the path as the SysOp wrote it, for causes
     std::string leadsTo;    // the path through the links followed; `given` where there were none
-    int directoryFd = -1;   // the directory holding the file (O_PATH); -1 where the walk stopped short
-    std::string name;       // the file's name in it, never a link
-    int fileFd = -1;        // the file itself (O_PATH); -1 where it does not exist
+    Descriptor directoryFd;  // the directory holding the file (O_PATH); none where the walk stopped short
+    std::string name;        // the file's name in it, never a link
+    Descriptor fileFd;       // the file itself (O_PATH); none where it does not exist
     struct stat status {};  // of the file, where it exists
     int error = 0;          // why a directory on the way could not be walked (errno), or 0
     std::vector<std::pair<std::string, uid_t>> links;  // each link followed on the way, and its owner
     bool namesDirectory = false;  // `given` ends in "/", and its last part is missing or a file
-
-    WalkedPath() = default;
-    WalkedPath(WalkedPath&& other) noexcept;
-    WalkedPath& operator=(WalkedPath&& other) noexcept;
-    WalkedPath(const WalkedPath&) = delete;
-    WalkedPath& operator=(const WalkedPath&) = delete;
-    ~WalkedPath();
 };
 
-inline bool exists(const WalkedPath& path) { return path.fileFd >= 0; }
+inline bool exists(const WalkedPath& path) { return path.fileFd.isOpen(); }
 
 // Walks the path. A link that may not be followed, or too many links, raise
 // RunFailure starting with `cause`; a missing or unreadable directory on the
@@ -53,7 +56,7 @@ std::string directoryOf(const std::string& path);
 // file, and only the one the walk found. Anything else (missing, a
 // directory, a FIFO, a device) raises RunFailure with `cause` without ever
 // having been opened.
-int openWalkedFile(const WalkedPath& path, int flags, const std::string& cause);
+Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& cause);
 
 // For every file the program writes, before anything else is looked at:
 // raises RunFailure with `cause` where the path ends in "/" ("Is a
@@ -62,6 +65,3 @@ int openWalkedFile(const WalkedPath& path, int flags, const std::string& cause);
 // system of the kernel's own (proc, sysfs and their kind), where a write is
 // no file written but a setting of the system changed.
 void refuseWhatIsNoFileToWrite(const WalkedPath& path, const std::string& cause);
-
-// walkPath and openWalkedFile(O_RDONLY) in one: a file read by the program.
-int openRegularForReading(const std::string& path, const std::string& cause);

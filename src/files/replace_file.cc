@@ -23,6 +23,7 @@
 #include "base/run_failure.h"
 #include "files/missing_file.h"
 #include "files/path_walk.h"
+#include "files/replace_file_test_support.h"
 #include "files/system_file.h"
 
 namespace {
@@ -57,45 +58,44 @@ std::string besideTarget(const WalkedPath& place, const std::string& name) {
 }
 
 void syncDirectory(int directoryFd) {
-    int fd = tryOpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;  // the file is in place; only its durability is less certain
-    ::fsync(fd);
-    ::close(fd);
+    Opened directory = tryOpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
+    if (!directory.fd.isOpen()) return;  // the file is in place; only its durability is less certain
+    ::fsync(directory.fd.get());
 }
 
 // The extended attributes of the walked file (ACLs among them), copied onto
-// the open file. False when one cannot be read or given.
-bool copyAttributes(int heldFd, int fd) {
+// the open file. 0, or the error number where one cannot be read or given.
+int copyAttributes(int heldFd, int fd) {
     const std::string path = heldFilePath(heldFd);  // the file held, not a name
     ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
-    if (size < 0) return errno == ENOTSUP;
+    if (size < 0) return errno == ENOTSUP ? 0 : errno;
     std::vector<char> names(size_t(size) + 1);
     size = ::listxattr(path.c_str(), names.data(), names.size());
-    if (size < 0) return false;
+    if (size < 0) return errno;
     for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
         ssize_t length = ::getxattr(path.c_str(), name, nullptr, 0);
-        if (length < 0) return false;
+        if (length < 0) return errno;
         std::vector<char> value(size_t(length) + 1);
         length = ::getxattr(path.c_str(), name, value.data(), value.size());
-        if (length < 0 || ::fsetxattr(fd, name, value.data(), size_t(length), 0) != 0) return false;
+        if (length < 0) return errno;
+        if (int error = errorOf(::fsetxattr(fd, name, value.data(), size_t(length), 0))) return error;
     }
-    return true;
+    return 0;
 }
 
 // Gives the complete new file what the old one has: owner and group first (a
 // change of owner clears the set-ID bits), then the attributes, then the
 // mode; a file new to its name gets the mode of a new file. Until then only
-// this user may open it. False when any of it cannot be given; the new file
-// then must not take the name.
-bool keepWhatTheFileHas(int fd, const WalkedPath& old, bool regular) {
-    if (!regular) return ::fchmod(fd, modeForNewFile()) == 0;
+// this user may open it. The error number where any of it cannot be given
+// (the new file then must not take the name), else 0.
+int keepWhatTheFileHas(int fd, const WalkedPath& old, bool regular) {
+    if (!regular) return errorOf(::fchmod(fd, modeForNewFile()));
     struct stat mine;
-    if (::fstat(fd, &mine) != 0) return false;
-    if ((mine.st_uid != old.status.st_uid || mine.st_gid != old.status.st_gid) &&
-        ::fchown(fd, old.status.st_uid, old.status.st_gid) != 0)
-        return false;
-    if (!copyAttributes(old.fileFd, fd)) return false;
-    return ::fchmod(fd, old.status.st_mode & 07777) == 0;
+    if (::fstat(fd, &mine) != 0) return errno;
+    if (mine.st_uid != old.status.st_uid || mine.st_gid != old.status.st_gid)
+        if (int error = errorOf(::fchown(fd, old.status.st_uid, old.status.st_gid))) return error;
+    if (int error = copyAttributes(old.fileFd.get(), fd)) return error;
+    return errorOf(::fchmod(fd, old.status.st_mode & 07777));
 }
 
 // Whether this user can give a file the old one's owner and group, as far as
@@ -121,7 +121,7 @@ void checkWritable(const WalkedPath& place, const std::string& cause) {
     if (!S_ISREG(place.status.st_mode)) fail(cause + ": it is not a regular file");
     // Root may write where the bits say no; the bits still say what the owner wants.
     if (!hasWriteBits(place.status)) fail(cause + ": the file is read-only");
-    if (::access(heldFilePath(place.fileFd).c_str(), W_OK) != 0) failWithErrno(cause);
+    if (::access(heldFilePath(place.fileFd.get()).c_str(), W_OK) != 0) failWithErrno(cause);
 }
 
 // A temporary being written: removed, and its name dropped from the files to
@@ -129,54 +129,48 @@ void checkWritable(const WalkedPath& place, const std::string& cause) {
 struct Temporary {
     int directoryFd = -1;
     std::string name;
-    int fd = -1;
+    Descriptor fd;
     int pendingSlot = -1;
 
     ~Temporary() { discard(); }
     void discard() {
-        if (fd >= 0) closeQuietly(fd);
-        fd = -1;
-        if (!name.empty()) {
-            int error = errno;
-            ::unlinkat(directoryFd, name.c_str(), 0);
-            errno = error;
-        }
+        fd.reset();
+        if (!name.empty()) ::unlinkat(directoryFd, name.c_str(), 0);
         name.clear();
         dropPendingRemoval(pendingSlot);
         pendingSlot = -1;
     }
 };
 
-// Creates a temporary beside the walked file, locked for as long as it is open.
-bool createTemporary(const WalkedPath& place, Temporary& temporary) {
+// Creates a temporary beside the walked file, locked for as long as it is
+// open: 0, or the error number of its creation.
+int createTemporary(const WalkedPath& place, Temporary& temporary) {
     std::string name = temporaryNameFor(place.name);
     // Kept ready before it exists, so that a fault at no moment of its life leaves it behind.
-    int slot = addPendingRemoval(place.directoryFd, name.c_str());
-    int fd = tryOpenAt(place.directoryFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (fd < 0) {
-        int error = errno;
+    int slot = addPendingRemoval(place.directoryFd.get(), name.c_str());
+    Opened opened = tryOpenAt(place.directoryFd.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (!opened.fd.isOpen()) {
         dropPendingRemoval(slot);
-        errno = error;
-        return false;
+        return opened.error;
     }
-    temporary.directoryFd = place.directoryFd;
+    temporary.directoryFd = place.directoryFd.get();
     temporary.name = name;
-    temporary.fd = fd;
+    temporary.fd = std::move(opened.fd);
     temporary.pendingSlot = slot;
     // Never waited for: only this user may open the new file, and should a
     // process of its own hold it already, the live process id in its name
     // keeps every clean-up away from it all the same.
-    (void)::flock(fd, LOCK_EX | LOCK_NB);
-    return true;
+    (void)::flock(temporary.fd.get(), LOCK_EX | LOCK_NB);
+    return 0;
 }
 
 bool processIsGone(long pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
 
-bool outOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
+bool outOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 
 // Said where no screen is, once, as the directory then keeps what it holds.
-void sayCleanUpSkipped(const WalkedPath& place) {
-    const std::string reason = std::strerror(errno);
+void sayCleanUpSkipped(const WalkedPath& place, int error) {
+    const std::string reason = std::strerror(error);
     if (::isatty(2)) return;
     std::string text = "kudomatic: Temporary files that killed runs left beside " + place.given +
                        " are not removed: " + reason + "\n";
@@ -184,26 +178,21 @@ void sayCleanUpSkipped(const WalkedPath& place) {
 }
 
 // Removes the leftover `name` (whose look was `status`) when nobody holds it
-// locked and the name still stands for it. False, errno set, when it could not
-// be opened to try the lock.
-bool removeIfUnlocked(int directoryFd, const char* name, const struct stat& status) {
-    int held = tryOpenAt(directoryFd, name, O_PATH | O_NOFOLLOW);
-    if (held < 0) return !outOfDescriptors();
+// locked and the name still stands for it. 0, or the error number (out of
+// descriptors) that kept it from being opened to try the lock.
+int removeIfUnlocked(int directoryFd, const char* name, const struct stat& status) {
+    Opened held = tryOpenAt(directoryFd, name, O_PATH | O_NOFOLLOW);
+    if (!held.fd.isOpen()) return outOfDescriptors(held.error) ? held.error : 0;
     struct stat now;
-    bool same = ::fstat(held, &now) == 0 && sameFile(now, status) && S_ISREG(now.st_mode);
-    int fd = same ? tryReopen(held, O_RDONLY) : -1;
-    if (same && fd < 0 && !outOfDescriptors()) fd = tryReopen(held, O_WRONLY);
-    int error = errno;
-    ::close(held);
-    if (same && fd < 0) {
-        errno = error;
-        return !outOfDescriptors();
-    }
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+    if (::fstat(held.fd.get(), &now) != 0 || !sameFile(now, status) || !S_ISREG(now.st_mode)) return 0;
+    Opened file = tryReopen(held.fd.get(), O_RDONLY);
+    if (!file.fd.isOpen() && !outOfDescriptors(file.error)) file = tryReopen(held.fd.get(), O_WRONLY);
+    held.fd.reset();
+    if (!file.fd.isOpen()) return outOfDescriptors(file.error) ? file.error : 0;
+    if (::flock(file.fd.get(), LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(directoryFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, status))
         ::unlinkat(directoryFd, name, 0);
-    if (fd >= 0) ::close(fd);
-    return true;
+    return 0;
 }
 
 // Removes the temporaries of this file that earlier runs left when they were
@@ -211,51 +200,46 @@ bool removeIfUnlocked(int directoryFd, const char* name, const struct stat& stat
 // or of the file's owner (to whom a run as root hands its temporary before
 // the rename), whose writer is gone and which nobody holds locked. The
 // directory is read and acted on as it goes, so a directory that others fill
-// costs no memory; a name of anybody else costs one look.
-void removeLeftTemporaries(const WalkedPath& place) {
-    int listing = tryOpenAt(place.directoryFd, ".", O_RDONLY | O_DIRECTORY);
-    if (listing < 0) {
-        // A directory that may not be read: nothing can be found there.
-        if (outOfDescriptors()) sayCleanUpSkipped(place);
-        return;
-    }
-    DIR* directory = ::fdopendir(listing);
-    if (!directory) {
-        closeQuietly(listing);
-        if (outOfDescriptors()) sayCleanUpSkipped(place);
-        return;
-    }
+// costs no memory; a name of anybody else costs one look. 0, or the error
+// number (out of descriptors) that stopped it short.
+int removeLeftTemporariesListed(const WalkedPath& place, const DirectoryListing& listing) {
+    const int directoryFd = place.directoryFd.get();
     const uid_t me = ::geteuid();
     const bool haveOwner = exists(place) && S_ISREG(place.status.st_mode);
     const long myPid = long(getpid());
-    bool skipped = false;
-    while (!skipped) {
-        errno = 0;
-        struct dirent* entry = ::readdir(directory);
+    int stopped = 0;  // why the clean-up stopped short
+    while (stopped == 0) {
+        struct dirent* entry = ::readdir(listing.stream);
         if (!entry) break;
         long pid = 0;
         if (!isTemporaryOf(place.name, entry->d_name, pid) || pid == myPid) continue;
         struct stat status;
-        if (::fstatat(place.directoryFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (::fstatat(directoryFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(status.st_mode)) continue;
         if (status.st_uid != me && !(haveOwner && status.st_uid == place.status.st_uid)) continue;
-        if (processIsGone(pid) && !removeIfUnlocked(place.directoryFd, entry->d_name, status)) skipped = true;
+        if (processIsGone(pid)) stopped = removeIfUnlocked(directoryFd, entry->d_name, status);
     }
-    int error = errno;
-    ::closedir(directory);
-    errno = error;
-    if (skipped) sayCleanUpSkipped(place);
+    return stopped;
+}
+
+void removeLeftTemporaries(const WalkedPath& place) {
+    int stopped = 0;
+    {
+        DirectoryListing listing(place.directoryFd.get());
+        // A directory that may not be read: nothing can be found there.
+        if (listing.stream == nullptr) stopped = outOfDescriptors(listing.error) ? listing.error : 0;
+        else stopped = removeLeftTemporariesListed(place, listing);
+    }  // closed before anything is said
+    if (stopped != 0) sayCleanUpSkipped(place, stopped);
 }
 
 // Whether the directory is append-only or immutable (chattr +a, +i): no name
 // in it can be renamed or removed, so a temporary made there would stay.
 bool refusesRenames(int directoryFd) {
-    int fd = tryReopen(directoryFd, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
+    Opened directory = tryReopen(directoryFd, O_RDONLY | O_DIRECTORY);
+    if (!directory.fd.isOpen()) return false;
     int flags = 0;
-    bool refuses = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
-    ::close(fd);
-    return refuses;
+    return ::ioctl(directory.fd.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 }
 
 std::string appendOnlyCause(const WalkedPath& place) {
@@ -269,17 +253,17 @@ std::string appendOnlyCause(const WalkedPath& place) {
 void writeInPlace(const WalkedPath& place, std::string_view content) {
     checkEndSignal();  // a signal that came meanwhile leaves the old file as it is
     const std::string cause = "Cannot replace " + place.given;
-    int fd = openWalkedFile(place, O_WRONLY, cause);
+    Descriptor fd = openWalkedFile(place, O_WRONLY, cause);
     const std::string writeCause = "Cannot write " + place.given;
     off_t size = off_t(content.size());
-    bool reserved = size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0;
-    if (!reserved && errno != EOPNOTSUPP && errno != ENOSYS) closeAndFail(fd, writeCause);
+    int reserveError = size == 0 ? 0 : errorOf(::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size));
+    if (reserveError != 0 && reserveError != EOPNOTSUPP && reserveError != ENOSYS) failWithError(writeCause, reserveError);
     // A file system that cannot reserve room: emptied first, as it always was.
-    if (!reserved && ::ftruncate(fd, 0) != 0) closeAndFail(fd, "Cannot empty " + place.given);
-    if (!writeAll(fd, content.data(), content.size())) closeAndFail(fd, writeCause);
-    if (::ftruncate(fd, size) != 0) closeAndFail(fd, writeCause);
-    if (::fsync(fd) != 0) closeAndFail(fd, "Cannot sync " + place.given);
-    if (::close(fd) != 0 && errno != EINTR) failWithErrno("Cannot close " + place.given);
+    if (reserveError != 0 && ::ftruncate(fd.get(), 0) != 0) failWithErrno("Cannot empty " + place.given);
+    if (Written written = writeAll(fd.get(), content); written.error != 0) failWithError(writeCause, written.error);
+    if (::ftruncate(fd.get(), size) != 0) failWithErrno(writeCause);
+    if (::fsync(fd.get()) != 0) failWithErrno("Cannot sync " + place.given);
+    if (int error = closeNow(fd)) failWithError("Cannot close " + place.given, error);
 }
 
 }  // namespace
@@ -307,26 +291,20 @@ void checkReplaceable(const std::string& path) {
     const std::string cause = "Cannot replace " + path;
     WalkedPath place = walkPath(path, cause);
     refuseWhatIsNoFileToWrite(place, cause);
-    if (place.error != 0) {
-        errno = place.error;
-        failWithErrno(cause + ": directory " + directoryOf(place.leadsTo));
-    }
+    if (place.error != 0) failWithError(cause + ": directory " + directoryOf(place.leadsTo), place.error);
     if (exists(place)) {
         checkWritable(place, cause);  // replaced beside it, or else written in place
         return;
     }
     struct stat directory;
-    if (::fstat(place.directoryFd, &directory) != 0) failWithErrno(cause + ": directory " + directoryOf(place.leadsTo));
+    if (::fstat(place.directoryFd.get(), &directory) != 0)
+        failWithErrno(cause + ": directory " + directoryOf(place.leadsTo));
     if (!hasWriteBits(directory)) fail(cause + ": its directory is read-only");
-    if (refusesRenames(place.directoryFd)) fail(appendOnlyCause(place));
+    if (refusesRenames(place.directoryFd.get())) fail(appendOnlyCause(place));
     // Whether a file can be made there, as the new file will be.
     Temporary probe;
-    if (!createTemporary(place, probe)) failWithErrno("Cannot create a file in directory " + directoryOf(place.leadsTo));
-}
-
-void replaceFile(const std::string& path, std::string_view content) {
-    WalkedPath place = walkPath(path, "Cannot replace " + path);
-    replaceWalkedFile(place, content);
+    if (int error = createTemporary(place, probe))
+        failWithError("Cannot create a file in directory " + directoryOf(place.leadsTo), error);
 }
 
 void replaceWalkedFile(const WalkedPath& place, std::string_view content) {
@@ -336,13 +314,10 @@ void replaceWalkedFile(const WalkedPath& place, std::string_view content) {
     if (place.error != 0)
         failMissing(place, place.error, place.error == ENOENT || place.error == ENOTDIR ? "Cannot create " + path : cause);
     bool regular = exists(place) && S_ISREG(place.status.st_mode);
-    if (exists(place) && S_ISDIR(place.status.st_mode)) {
-        errno = EISDIR;  // as a rename over it would say
-        failWithErrno(cause);
-    }
+    if (exists(place) && S_ISDIR(place.status.st_mode)) failWithError(cause, EISDIR);  // as a rename over it would say
     if (exists(place)) checkWritable(place, cause);
     removeLeftTemporaries(place);
-    if (refusesRenames(place.directoryFd)) {
+    if (refusesRenames(place.directoryFd.get())) {
         // What cannot take the name could not be removed either.
         if (!regular) fail(appendOnlyCause(place));
         writeInPlace(place, content);
@@ -355,28 +330,31 @@ void replaceWalkedFile(const WalkedPath& place, std::string_view content) {
         return;
     }
     Temporary temporary;
-    if (createTemporary(place, temporary)) {
+    const int directoryFd = place.directoryFd.get();
+    if (int createError = createTemporary(place, temporary); createError == 0) {
         const std::string shown = besideTarget(place, temporary.name);
-        if (!writeAll(temporary.fd, content.data(), content.size())) failWithErrno("Cannot write " + shown);
-        if (keepWhatTheFileHas(temporary.fd, place, regular)) {
-            if (::fsync(temporary.fd) != 0) failWithErrno("Cannot sync " + shown);
-            int fd = std::exchange(temporary.fd, -1);
-            if (::close(fd) != 0 && errno != EINTR) failWithErrno("Cannot close " + shown);
+        if (Written written = writeAll(temporary.fd.get(), content); written.error != 0)
+            failWithError("Cannot write " + shown, written.error);
+        int keepError = keepWhatTheFileHas(temporary.fd.get(), place, regular);
+        if (keepError == 0) {
+            if (::fsync(temporary.fd.get()) != 0) failWithErrno("Cannot sync " + shown);
+            if (int error = closeNow(temporary.fd)) failWithError("Cannot close " + shown, error);
             // A signal meanwhile ends the run with the old file still in place.
             checkEndSignal();
-            if (::renameat(place.directoryFd, temporary.name.c_str(), place.directoryFd, place.name.c_str()) != 0)
+            if (::renameat(directoryFd, temporary.name.c_str(), directoryFd, place.name.c_str()) != 0)
                 failWithErrno(cause);
             temporary.name.clear();  // it is the file now
             temporary.discard();
-            syncDirectory(place.directoryFd);
+            syncDirectory(directoryFd);
             return;
         }
-        if (!regular) failWithErrno("Cannot create " + path);
+        if (!regular) failWithError("Cannot create " + path, keepError);
         temporary.discard();
-    } else if (!regular || (errno != EACCES && errno != EPERM)) {
+    } else if (!regular || (createError != EACCES && createError != EPERM)) {
         // Said of the target, not of a temporary name the SysOp never chose.
-        if (errno == ENOENT || errno == ENOTDIR) failWithErrno("Cannot create " + path);
-        failWithErrno("Cannot create " + path + ": directory " + directoryOf(place.leadsTo) + " refuses a new file");
+        if (createError == ENOENT || createError == ENOTDIR) failWithError("Cannot create " + path, createError);
+        failWithError("Cannot create " + path + ": directory " + directoryOf(place.leadsTo) + " refuses a new file",
+                      createError);
     }
     writeInPlace(place, content);
 }

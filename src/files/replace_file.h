@@ -28,13 +28,10 @@
 
 #include "files/path_walk.h"
 
-// Replaces the file that path leads to by `content`. A target that exists but
-// is read-only (no write bit for anyone, or not writable by this program) is
-// refused; so is a device, a FIFO or a directory, which a rename would
-// replace by a plain file.
-void replaceFile(const std::string& path, std::string_view content);
-
-// The same for a path walked already, by a caller that looked at the file first.
+// Replaces the walked file (its path walked by a caller that looked at the
+// file first) by `content`. A target that exists but is read-only (no write
+// bit for anyone, or not writable by this program) is refused; so is a
+// device, a FIFO or a directory, which a rename would replace by a plain file.
 void replaceWalkedFile(const WalkedPath& place, std::string_view content);
 
 // Raises RunFailure unless the file at path could be replaced or written in
@@ -42,7 +39,3 @@ void replaceWalkedFile(const WalkedPath& place, std::string_view content);
 // that this user may write; a missing one must be creatable in its directory.
 // The checks hold for every user, root included, whom permissions would not stop.
 void checkReplaceable(const std::string& path);
-
-// Whether `entry` is the name of a temporary of the file `name`, and if so
-// the process id it carries.
-bool isTemporaryOf(const std::string& name, const std::string& entry, long& writerPid);

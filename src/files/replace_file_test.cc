@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/descriptor.h"
 #include "base/run_failure.h"
 #include "files/path_walk.h"
+#include "files/replace_file_test_support.h"
 #include "harness/failure_cause.h"
 #include "harness/scratch_dir.h"
 
@@ -196,9 +198,9 @@ TEST(ReplaceFile, TemporariesThatKilledRunsLeftAreRemovedAndNothingElse) {
     ASSERT_EQ(::mkdir(scratch.file(kept[3]).c_str(), 0755), 0);
     writeFile(scratch.file(kept[4]), "half");
     writeFile(scratch.file(kept[5]), "half");
-    int lock = ::open(scratch.file(locked).c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    Descriptor lock(::open(scratch.file(locked).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(lock.isOpen());
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
 
     replaceFile(target, "new\r\n");
     EXPECT_EQ(readFile(target), "new\r\n");
@@ -206,7 +208,6 @@ TEST(ReplaceFile, TemporariesThatKilledRunsLeftAreRemovedAndNothingElse) {
     expected.push_back("BULLET8.BBS");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(fileNames(scratch.path), expected);
-    ::close(lock);
 }
 
 }  // namespace

@@ -7,34 +7,52 @@
 
 #include "base/run_failure.h"
 
-int tryOpenPath(const std::string& path, int flags) { return tryOpenAt(AT_FDCWD, path, flags); }
+Opened tryOpenPath(const std::string& path, int flags) { return tryOpenAt(AT_FDCWD, path, flags); }
 
-int tryOpenAt(int directoryFd, const std::string& name, int flags) {
+Opened tryOpenAt(int directoryFd, const std::string& name, int flags) {
+    Opened opened;
     if (name.find('\0') != std::string::npos) {
-        errno = EINVAL;
-        return -1;
+        opened.error = EINVAL;
+        return opened;
     }
     int fd;
     do fd = ::openat(directoryFd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0600);
     while (fd < 0 && errno == EINTR);
-    return fd;
+    if (fd < 0) opened.error = errno;
+    opened.fd.reset(fd);
+    return opened;
 }
 
 std::string heldFilePath(int heldFd) { return "/proc/self/fd/" + std::to_string(heldFd); }
 
 bool heldFilesReachable() { return ::access("/proc/self/fd", F_OK) == 0; }
 
-int tryReopen(int heldFd, int flags) {
-    int fd = tryOpenPath(heldFilePath(heldFd), flags);
-    // Without /proc there is no way to open the file held; say so rather
-    // than that a file of the SysOp's is missing.
-    if (fd < 0 && errno == ENOENT && !heldFilesReachable()) errno = ENOSYS;
-    return fd;
+Opened tryReopen(int heldFd, int flags) {
+    Opened opened = tryOpenPath(heldFilePath(heldFd), flags);
+    // Without /proc there is no way to open the file held; the caller says
+    // so rather than that a file of the SysOp's is missing.
+    opened.withoutProc = opened.error == ENOENT && !heldFilesReachable();
+    return opened;
+}
+
+DirectoryListing::DirectoryListing(int directoryFd) {
+    Opened directory = tryOpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
+    if (!directory.fd.isOpen()) {
+        error = directory.error;
+        return;
+    }
+    stream = ::fdopendir(directory.fd.get());
+    if (stream == nullptr) error = errno;
+    else directory.fd.release();  // the stream holds it now
+}
+
+DirectoryListing::~DirectoryListing() {
+    if (stream != nullptr) ::closedir(stream);
 }
 
 struct stat statusOf(int fd, const std::string& cause) {
     struct stat status;
-    if (::fstat(fd, &status) != 0) closeAndFail(fd, cause);
+    if (::fstat(fd, &status) != 0) failWithErrno(cause);
     return status;
 }
 
@@ -52,27 +70,18 @@ mode_t modeForNewFile() {
     return ((0666 & ~mask) | 0600) & ~mode_t(0002);
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            return false;
+Written writeAll(int fd, std::string_view bytes) {
+    Written written;
+    while (written.count < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written.count, bytes.size() - written.count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            written.error = n == 0 ? ENOSPC : errno;
+            break;
         }
-        data += written;
-        size -= size_t(written);
+        written.count += size_t(n);
     }
-    return true;
+    return written;
 }
 
-void closeQuietly(int fd) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-}
-
-void closeAndFail(int fd, const std::string& cause) {
-    closeQuietly(fd);
-    failWithErrno(cause);
-}
+int errorOf(long returned) { return returned < 0 ? errno : 0; }

@@ -1,9 +1,15 @@
 #pragma once
-// The few system calls the file-safety code shares, each raising RunFailure
-// with the caller's cause and the system's reason.
+// The few system calls the file-safety code shares. Each gives back what
+// the call gave, the error number with it (see path_walk.h for how the
+// layer reports a failure), so that the caller says what failed.
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+
+#include "base/descriptor.h"
 
 // A file by device and inode: the same file under any of its names.
 struct FileIdentity {
@@ -11,14 +17,22 @@ struct FileIdentity {
     ino_t inode = 0;
 };
 
+// A file opened, or why not.
+struct Opened {
+    Descriptor fd;
+    int error = 0;  // errno of the open; 0 where it is open
+    // tryReopen only: the file held could not be reached as /proc is not
+    // mounted (error is then ENOENT, which says nothing of the SysOp's file).
+    bool withoutProc = false;
+};
+
 // open(2), again when interrupted. A path holding a NUL byte is refused
-// (EINVAL) rather than silently cut short. -1 with errno set where it fails.
-// A file it creates is open only to this user (0600) until the caller gives
-// it its mode.
-int tryOpenPath(const std::string& path, int flags);
+// (EINVAL) rather than silently cut short. A file it creates is open only
+// to this user (0600) until the caller gives it its mode.
+Opened tryOpenPath(const std::string& path, int flags);
 
 // openat(2) the same way, relative to an open directory.
-int tryOpenAt(int directoryFd, const std::string& name, int flags);
+Opened tryOpenAt(int directoryFd, const std::string& name, int flags);
 
 // The name under /proc/self/fd of the file a descriptor holds: for the calls
 // that take only a path, without looking its own name up again.
@@ -31,10 +45,22 @@ inline constexpr const char* noProcText = "/proc is not mounted, and without it 
 
 // Opens anew, with `flags`, the very file that an O_PATH descriptor holds,
 // through /proc/self/fd: no name is looked up again, so nothing swapped in
-// meanwhile can be opened instead. -1 with errno set where it fails.
-int tryReopen(int heldFd, int flags);
+// meanwhile can be opened instead.
+Opened tryReopen(int heldFd, int flags);
 
-// fstat(2); on failure the descriptor is closed before raising.
+// The names in the directory a descriptor holds, read through "." of it:
+// the same directory, not a name looked up again. Closes itself.
+struct DirectoryListing {
+    DIR* stream = nullptr;  // for readdir(3); none where it could not be opened
+    int error = 0;          // why not; 0 where it is open
+
+    explicit DirectoryListing(int directoryFd);
+    DirectoryListing(const DirectoryListing&) = delete;
+    DirectoryListing& operator=(const DirectoryListing&) = delete;
+    ~DirectoryListing();
+};
+
+// fstat(2); raises RunFailure with the cause where it fails.
 struct stat statusOf(int fd, const std::string& cause);
 
 FileIdentity identityOf(const struct stat& status);
@@ -48,14 +74,16 @@ mode_t modeForNewFile();
 
 bool sameFile(const struct stat& a, const struct stat& b);
 
-// Writes all of `size` bytes at the descriptor's offset, again when
-// interrupted; false with errno set (ENOSPC for a write that takes nothing).
-bool writeAll(int fd, const char* data, size_t size);
+// What writeAll did: the bytes written, and the error number that stopped
+// it (ENOSPC for a write that takes nothing); 0 where all were written.
+struct Written {
+    size_t count = 0;
+    int error = 0;
+};
 
-// close(2) for a failure or an unwinding path: errors are of no further use.
-// errno is kept.
-void closeQuietly(int fd);
+// Writes all of `bytes` at the descriptor's offset, again when interrupted.
+Written writeAll(int fd, std::string_view bytes);
 
-// Closes the descriptor quietly and raises RunFailure with the cause and the
-// reason errno holds.
-[[noreturn]] void closeAndFail(int fd, const std::string& cause);
+// 0 for a system call that returned 0 or more, else errno: for the steps
+// that give their error number back.
+int errorOf(long returned);

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr size_t listBufferSize = 64 * 1024;
-constexpr size_t longestLine = textFieldWidth + 3;  // a quote, 30 bytes, a quote, CR LF
+constexpr size_t longestListLine = textFieldWidth + 3;  // a quote, 30 bytes, a quote, CR LF
 
 // Leftovers are removed and the file made anew rather than emptied: on ext4
 // emptying a file makes the next fsync (of a bulletin) wait for all of this
@@ -29,14 +29,14 @@ void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name)
         int error = errno;
         struct stat status;
         bool absent = ::lstat(name, &status) != 0 && errno == ENOENT;
-        errno = error;
-        if (!(error == EROFS && absent)) failWithErrno(std::string("Cannot delete ") + name);
+        if (!(error == EROFS && absent)) failWithError(std::string("Cannot delete ") + name, error);
     }
-    int fd = tryOpenPath(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (fd < 0) failWithErrno(std::string("Cannot create ") + name + " in the working directory");
-    if (::fchmod(fd, modeForNewFile()) != 0) closeAndFail(fd, std::string("Cannot create ") + name);
-    writeTo(writer.file, fd, name);
-    lines.bytes = std::make_unique_for_overwrite<char[]>(listBufferSize + longestLine);
+    Opened created = tryOpenPath(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (!created.fd.isOpen())
+        failWithError(std::string("Cannot create ") + name + " in the working directory", created.error);
+    if (::fchmod(created.fd.get(), modeForNewFile()) != 0) failWithErrno(std::string("Cannot create ") + name);
+    writeTo(writer.file, std::move(created.fd), name);
+    lines.bytes = std::make_unique_for_overwrite<char[]>(listBufferSize + longestListLine);
     lines.used = 0;
 }
 
@@ -45,7 +45,7 @@ void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name)
 // or a break unwinds.
 void handOver(FieldLineWriter& writer, MatchListLines& lines) {
     if (lines.used == 0) return;
-    writer.file.buffer.append(lines.bytes.get(), lines.used);
+    gatherBytes(writer.file, std::string_view(lines.bytes.get(), lines.used));
     lines.used = 0;
 }
 
@@ -77,7 +77,7 @@ namespace {
 // the gathered lines: the scan writes one per match, and a line put together
 // anywhere else first costs more than its writing.
 void writeQuoted(FieldLineWriter& writer, MatchListLines& lines, std::string_view text) {
-    if (writer.file.fd < 0 || !lines.bytes || text.size() >= textFieldWidth) {
+    if (!writer.file.fd.isOpen() || !lines.bytes || text.size() >= textFieldWidth) {
         // No record's text, or a file not open: the plain way, which fails as it should.
         handOver(writer, lines);
         writeText(writer, text);
@@ -115,8 +115,8 @@ MatchListFiles::~MatchListFiles() {
 void closeMatchListFiles(MatchListFiles& files) {
     handOver(files.names, files.nameLines);
     handOver(files.cities, files.cityLines);
-    close(files.names.file);
-    close(files.cities.file);
+    closeWriter(files.names.file);
+    closeWriter(files.cities.file);
 }
 
 bool isListed(std::string_view slot) { return textLess("  ", slot); }

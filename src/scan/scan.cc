@@ -5,6 +5,7 @@
 
 #include "base/run_failure.h"
 #include "scan/match_list.h"
+#include "scan/scan_test_support.h"
 #include "scan/status_screen.h"
 
 namespace {

@@ -1,6 +1,9 @@
 #pragma once
 // The scan/ folder: the user file, the scan, the status screen and the match
-// lists. It may include base/, files/, text/, console/ and config/.
+// lists. It may include base/, files/, text/, console/ and config/. A
+// failure is reported as files/ reports one (files/path_walk.h): RunFailure
+// where a step cannot go on, the error number in the result where its caller
+// judges it, never errno left for later; descriptors are held by Descriptor.
 //
 // The scan: every whole record of the user file in turn, matched against the
 // configured levels, the matched names and cities into the match-list files,
@@ -20,19 +23,6 @@ struct ScanTotals {
     uint32_t found2 = 0;        // at level2, when it is above 0
     uint32_t found3 = 0;        // at level3, when it is above 0
 };
-
-// The levels a security level counts at. A second or third level of 0 or
-// less stands for none and counts nobody; the first always takes part.
-struct LevelHits {
-    bool level1 = false;
-    bool level2 = false;
-    bool level3 = false;
-};
-LevelHits levelHits(int16_t securityLevel, const Config& config);
-
-// Whether a user with these hits goes into the match lists: once, however
-// many of the levels it equals.
-bool matchesSearch(const LevelHits& hits);
 
 // A count's share of the users in whole percent, rounded down and exact:
 // 100 * found / (size / 256) = 25600 * found / size. 0 for an empty file.

@@ -7,6 +7,8 @@
 
 #include "base/run_failure.h"
 #include "scan/match_list.h"
+#include "scan/scan_test_support.h"
+#include "scan/user_record_test_support.h"
 #include "harness/scratch_dir.h"
 
 namespace {

@@ -13,20 +13,6 @@
 
 void FreeBlock::operator()(char* block) const { ::operator delete(block, std::align_val_t(4096)); }
 
-UserFile::UserFile(UserFile&& other) noexcept
-    : fd(other.fd),
-      path(std::move(other.path)),
-      sizeInBytes(other.sizeInBytes),
-      wholeRecords(other.wholeRecords),
-      recordCount(other.recordCount),
-      block(std::move(other.block)) {
-    other.fd = -1;
-}
-
-UserFile::~UserFile() {
-    if (fd >= 0) ::close(fd);
-}
-
 UserFile openUserFile(const std::string& path) {
     UserFile file;
     file.path = path;
@@ -36,7 +22,7 @@ UserFile openUserFile(const std::string& path) {
     if (exists(walk) && S_ISDIR(walk.status.st_mode)) fail(cause + ": Not a regular file");
     file.fd = openWalkedFile(walk, O_RDONLY, cause);
     struct stat status;
-    if (fstat(file.fd, &status) != 0) failWithErrno("Cannot read the size of user file " + path);
+    if (fstat(file.fd.get(), &status) != 0) failWithErrno("Cannot read the size of user file " + path);
     file.sizeInBytes = uint64_t(status.st_size);
     uint64_t whole = file.sizeInBytes / recordSize;
     if (whole > largestRecordCount) fail("User file too large: " + path);
@@ -45,7 +31,7 @@ UserFile openUserFile(const std::string& path) {
     file.recordCount = float(double(file.sizeInBytes) / double(recordSize));
     // Through operator new, so that a lack of memory is met as everywhere else.
     file.block.reset(static_cast<char*>(::operator new(size_t(recordsPerBlock) * recordSize, std::align_val_t(4096))));
-    posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    posix_fadvise(file.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return file;
 }
 
@@ -54,7 +40,7 @@ void readRecordBlock(UserFile& file, uint32_t first, uint32_t count) {
     off_t offset = off_t(first - 1) * off_t(recordSize);
     size_t got = 0;
     while (got < wanted) {
-        ssize_t n = ::pread(file.fd, file.block.get() + got, wanted - got, offset + off_t(got));
+        ssize_t n = ::pread(file.fd.get(), file.block.get() + got, wanted - got, offset + off_t(got));
         if (n < 0) {
             if (errno == EINTR) continue;
             failWithErrno("Cannot read user file " + file.path);
@@ -69,8 +55,6 @@ void readRecordBlock(UserFile& file, uint32_t first, uint32_t count) {
 }
 
 void closeUserFile(UserFile& file) {
-    if (file.fd < 0) return;
-    int fd = file.fd;
-    file.fd = -1;
-    if (::close(fd) != 0) failWithErrno("Cannot close user file " + file.path);
+    if (!file.fd.isOpen()) return;
+    if (int error = closeNow(file.fd)) failWithError("Cannot close user file " + file.path, error);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/descriptor.h"
 #include "scan/user_record.h"
 
 // Files of up to this many whole records are counted exactly.
@@ -20,18 +21,12 @@ struct FreeBlock {
 };
 
 struct UserFile {
-    int fd = -1;
+    Descriptor fd;
     std::string path;
     uint64_t sizeInBytes = 0;   // at the open
     uint32_t wholeRecords = 0;  // sizeInBytes / 256; a trailing part record is never read
     float recordCount = 0;      // sizeInBytes / 256 with the fraction kept, as the screen shows it
     std::unique_ptr<char, FreeBlock> block;  // recordsPerBlock records
-
-    UserFile() = default;
-    UserFile(UserFile&& other) noexcept;
-    UserFile& operator=(UserFile&&) = delete;
-    UserFile(const UserFile&) = delete;
-    ~UserFile();
 };
 
 // Opens the file read-only without locking it, so the board may keep it open

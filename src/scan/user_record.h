@@ -36,7 +36,3 @@ inline bool extractRecord(const char* bytes, UserRecord& record) {
     record.securityLevel = static_cast<int16_t>(uint16_t(level[0] | (level[1] << 8)));
     return true;
 }
-
-// The 256 bytes of a record holding these values, every other byte 0: for the
-// project's tools and tests. Name and city are cut to 30 bytes.
-std::string makeRecord(std::string_view name, std::string_view city, int16_t securityLevel);

@@ -1,4 +1,5 @@
 #include "scan/user_record.h"
+#include "scan/user_record_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,14 @@
 #include "text/field_line_reader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
+#include "base/descriptor.h"
 #include "base/run_failure.h"
-#include "files/path_walk.h"
-#include "files/system_file.h"
 #include "text/cp437.h"
+#include "text/field_line_reader_test_support.h"
 #include "text/parse_number.h"
 
 namespace {
@@ -23,7 +22,7 @@ int peekByte(FieldLineReader& reader) {
     if (reader.dataEnded) return noByte;
     if (reader.position == reader.count) {
         ssize_t got;
-        do got = ::read(reader.fd, reader.block.data(), reader.block.size());
+        do got = ::read(reader.fd.get(), reader.block.data(), reader.block.size());
         while (got < 0 && errno == EINTR);
         if (got < 0) failWithErrno("Cannot read " + reader.path);
         reader.position = 0;
@@ -68,6 +67,30 @@ void takeLineEnd(FieldLineReader& reader) {
     if (peekByte(reader) == '\n') takeByte(reader);
 }
 
+// Where `byte`, the one reading stands on, ends the field: a comma, or a CR
+// that is not the second half of an LF CR pair, taken with an LF after it.
+// True where it was taken.
+bool tookFieldEnd(FieldLineReader& reader, int byte, bool afterLineFeed) {
+    if (byte == ',') {
+        takeByte(reader);
+        return true;
+    }
+    if (byte == '\r' && !afterLineFeed) {
+        takeLineEnd(reader);
+        return true;
+    }
+    return false;
+}
+
+// After a field's last byte: the spaces, and a comma or a line end that
+// follows them; any other byte starts the next field.
+void takeFieldEndAfterSpaces(FieldLineReader& reader) {
+    skipSpaces(reader);
+    int next = peekByte(reader);
+    if (next == ',') takeByte(reader);
+    if (next == '\r') takeLineEnd(reader);
+}
+
 void skipSpacesBeforeField(FieldLineReader& reader) {
     skipSpaces(reader);
     if (peekByte(reader) == noByte) fail("No value left in " + reader.path);
@@ -84,25 +107,15 @@ std::string readQuotedText(FieldLineReader& reader) {
         if (byte != '\0') text += static_cast<char>(byte);
     }
     if (currentLine(reader) != line && place.firstRunOnQuote == 0) place.firstRunOnQuote = line;
-    skipSpaces(reader);
-    int next = peekByte(reader);
-    if (next == ',') takeByte(reader);
-    if (next == '\r') takeLineEnd(reader);
-    return text;  // any other byte starts the next field
+    takeFieldEndAfterSpaces(reader);
+    return text;
 }
 
 std::string readBareText(FieldLineReader& reader) {
     std::string text;
     bool afterLineFeed = false;  // a CR right after a dropped LF is dropped too
     for (int byte; (byte = peekByte(reader)) != noByte;) {
-        if (byte == ',') {
-            takeByte(reader);
-            break;
-        }
-        if (byte == '\r' && !afterLineFeed) {
-            takeLineEnd(reader);
-            break;
-        }
+        if (tookFieldEnd(reader, byte, afterLineFeed)) break;
         takeByte(reader);
         bool dropped = byte == '\0' || byte == '\n' || byte == '\r';
         afterLineFeed = byte == '\n';
@@ -126,43 +139,9 @@ std::string shownField(std::string field) {
 
 }  // namespace
 
-FieldLineReader::FieldLineReader(FieldLineReader&& other) noexcept
-    : fd(std::exchange(other.fd, -1)),
-      path(std::move(other.path)),
-      block(other.block),
-      position(other.position),
-      count(other.count),
-      dataEnded(other.dataEnded),
-      endMarkFound(other.endMarkFound),
-      place(other.place) {}
-
-FieldLineReader& FieldLineReader::operator=(FieldLineReader&& other) noexcept {
-    if (this != &other) {
-        if (fd >= 0) closeQuietly(fd);
-        fd = std::exchange(other.fd, -1);
-        path = std::move(other.path);
-        block = other.block;
-        position = other.position;
-        count = other.count;
-        dataEnded = other.dataEnded;
-        endMarkFound = other.endMarkFound;
-        place = other.place;
-    }
-    return *this;
-}
-
-FieldLineReader::~FieldLineReader() {
-    if (fd >= 0) closeQuietly(fd);
-}
-
-void openForReading(FieldLineReader& reader, const std::string& path) {
-    close(reader);
-    readFrom(reader, openRegularForReading(path, "Cannot open " + path + " for reading"), path);
-}
-
-void readFrom(FieldLineReader& reader, int fd, const std::string& path) {
-    close(reader);
-    reader.fd = fd;
+void readFrom(FieldLineReader& reader, Descriptor fd, const std::string& path) {
+    closeReader(reader);
+    reader.fd = std::move(fd);
     reader.path = path;
     reader.position = 0;
     reader.count = 0;
@@ -184,20 +163,10 @@ int16_t readIntegerField(FieldLineReader& reader) {
     bool afterLineFeed = false;  // a CR right after an LF is dropped and the field goes on
     for (int byte; (byte = peekByte(reader)) != noByte;) {
         if (byte == ' ') {
-            skipSpaces(reader);
-            int next = peekByte(reader);
-            if (next == ',') takeByte(reader);
-            if (next == '\r') takeLineEnd(reader);
+            takeFieldEndAfterSpaces(reader);
             break;
         }
-        if (byte == ',') {
-            takeByte(reader);
-            break;
-        }
-        if (byte == '\r' && !afterLineFeed) {
-            takeLineEnd(reader);
-            break;
-        }
+        if (tookFieldEnd(reader, byte, afterLineFeed)) break;
         takeByte(reader);
         afterLineFeed = byte == '\n';
         if (byte == '\n') field += ' ';  // an LF reads as a blank
@@ -221,8 +190,7 @@ int currentLine(const FieldLineReader& reader) { return reader.place.lineEnds + 
 
 int linesRead(const FieldLineReader& reader) { return reader.place.lineEnds + (reader.place.midLine ? 1 : 0); }
 
-void close(FieldLineReader& reader) {
-    if (reader.fd < 0) return;
-    int fd = std::exchange(reader.fd, -1);
-    if (::close(fd) != 0 && errno != EINTR) failWithErrno("Cannot close " + reader.path);
+void closeReader(FieldLineReader& reader) {
+    if (!reader.fd.isOpen()) return;
+    if (int error = closeNow(reader.fd)) failWithError("Cannot close " + reader.path, error);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/descriptor.h"
+
 // Where reading stands in the file's lines, for causes that name a line.
 struct FieldLinePlace {
     int lineEnds = 0;                 // CR, CR LF and lone LF taken so far
@@ -18,7 +20,7 @@ struct FieldLinePlace {
 };
 
 struct FieldLineReader {
-    int fd = -1;
+    Descriptor fd;
     std::string path;
     std::array<char, 512> block{};  // reading fetches 512 bytes at a time
     size_t position = 0;            // next byte in block
@@ -26,22 +28,11 @@ struct FieldLineReader {
     bool dataEnded = false;         // end of file or a byte 26 reached: nothing more is read
     bool endMarkFound = false;      // the data ended at a byte 26
     FieldLinePlace place;
-
-    FieldLineReader() = default;
-    FieldLineReader(FieldLineReader&& other) noexcept;
-    FieldLineReader& operator=(FieldLineReader&& other) noexcept;
-    FieldLineReader(const FieldLineReader&) = delete;
-    FieldLineReader& operator=(const FieldLineReader&) = delete;
-    ~FieldLineReader();  // closes a reader still open, ignoring errors
 };
-
-// The file must exist and be a regular file; its path is walked once
-// (files/path_walk.h), and nothing else is ever opened.
-void openForReading(FieldLineReader& reader, const std::string& path);
 
 // Reads from a descriptor opened for it; the reader closes it. `path` names
 // the file in causes.
-void readFrom(FieldLineReader& reader, int fd, const std::string& path);
+void readFrom(FieldLineReader& reader, Descriptor fd, const std::string& path);
 
 // The next field as a text: in double quotes, everything up to the closing
 // quote; bare, up to a comma or line end and without its outer spaces.
@@ -62,7 +53,6 @@ int currentLine(const FieldLineReader& reader);
 // The lines read so far, the one being read included.
 int linesRead(const FieldLineReader& reader);
 
-// True when no byte is left before the end of the file or a byte 26.
-bool atEnd(FieldLineReader& reader);
-
-void close(FieldLineReader& reader);
+// Closes the file now, raising RunFailure where the system reports an error;
+// a reader still open at its end closes quietly.
+void closeReader(FieldLineReader& reader);

@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "text/field_line_reader_test_support.h"
 #include "text/field_line_writer.h"
+#include "text/field_line_writer_test_support.h"
+#include "text/text_file_writer_test_support.h"
 #include "harness/failure_cause.h"
 #include "harness/scratch_dir.h"
 
@@ -24,7 +27,7 @@ struct FieldLineReaderTest : ::testing::Test {
         openForReading(reader, path);
         std::vector<std::string> texts;
         while (!atEnd(reader) && texts.size() < 100) texts.push_back(readText(reader));
-        close(reader);
+        closeReader(reader);
         return texts;
     }
 
@@ -34,7 +37,7 @@ struct FieldLineReaderTest : ::testing::Test {
         openForReading(reader, path);
         std::vector<int> values;
         while (!atEnd(reader) && values.size() < 100) values.push_back(readIntegerField(reader));
-        close(reader);
+        closeReader(reader);
         return values;
     }
 };
@@ -118,7 +121,7 @@ TEST_F(FieldLineReaderTest, NoFieldLeftFails) {
         EXPECT_EQ(failureCause([&] { readText(reader); }), "No value left in " + path);
         EXPECT_EQ(failureCause([&] { readIntegerField(reader); }), "No value left in " + path);
         EXPECT_TRUE(atEnd(reader));
-        close(reader);
+        closeReader(reader);
     }
 }
 
@@ -132,7 +135,7 @@ TEST_F(FieldLineReaderTest, AtEndReadsNothingAway) {
     EXPECT_FALSE(atEnd(reader));
     EXPECT_EQ(readText(reader), "b");
     EXPECT_TRUE(atEnd(reader));  // the CR LF of the last field is consumed with it
-    close(reader);
+    closeReader(reader);
 }
 
 TEST_F(FieldLineReaderTest, WholeNumberFields) {
@@ -182,7 +185,7 @@ TEST_F(FieldLineReaderTest, NumbersOutOfRangeOrMismatchedFailNamingTheLineAndThe
         openForReading(reader, path);
         for (int i = 0; i < c.fieldsBefore; ++i) readIntegerField(reader);
         EXPECT_EQ(failureCause([&] { readIntegerField(reader); }), "Line " + c.cause) << c.bytes;
-        close(reader);
+        closeReader(reader);
     }
 }
 
@@ -200,7 +203,7 @@ TEST_F(FieldLineReaderTest, MixedFieldsOfAConfigurationFile) {
     EXPECT_EQ(readIntegerField(reader), -1);
     EXPECT_EQ(readIntegerField(reader), 0);
     EXPECT_TRUE(atEnd(reader));
-    close(reader);
+    closeReader(reader);
 }
 
 TEST_F(FieldLineReaderTest, WrittenTextsReadBackUnchanged) {
@@ -213,26 +216,26 @@ TEST_F(FieldLineReaderTest, WrittenTextsReadBackUnchanged) {
     FieldLineWriter writer;
     openExclusive(writer.file, path);
     for (const std::string& text : texts) writeText(writer, text);
-    close(writer.file);
+    closeWriter(writer.file);
 
     FieldLineReader reader;
     openForReading(reader, path);
     for (const std::string& text : texts) EXPECT_EQ(readText(reader), text);
     EXPECT_TRUE(atEnd(reader));
-    close(reader);
+    closeReader(reader);
 }
 
 TEST_F(FieldLineReaderTest, EveryWrittenIntegerReadsBack) {
     FieldLineWriter writer;
     openExclusive(writer.file, path);
     for (int value = -32768; value <= 32767; ++value) writeInteger(writer, static_cast<int16_t>(value));
-    close(writer.file);
+    closeWriter(writer.file);
 
     FieldLineReader reader;
     openForReading(reader, path);
     for (int value = -32768; value <= 32767; ++value) ASSERT_EQ(readIntegerField(reader), value);
     EXPECT_TRUE(atEnd(reader));
-    close(reader);
+    closeReader(reader);
 }
 
 TEST_F(FieldLineReaderTest, AQuoteInsideAWrittenTextShiftsTheLaterFields) {
@@ -240,7 +243,7 @@ TEST_F(FieldLineReaderTest, AQuoteInsideAWrittenTextShiftsTheLaterFields) {
     openExclusive(writer.file, path);
     writeText(writer, "say \"hi\" now");
     writeText(writer, "next");
-    close(writer.file);
+    closeWriter(writer.file);
     EXPECT_EQ(textsOf(readFile(path)), (std::vector<std::string>{"say ", "hi\" now\"", "next"}));
 }
 
@@ -268,7 +271,7 @@ TEST_F(FieldLineReaderTest, OnlyRegularFilesAreOpened) {
               "Cannot open " + fifo + " for reading: Not a regular file");
     EXPECT_EQ(failureCause([&] { openForReading(reader, "/dev/null"); }),
               "Cannot open /dev/null for reading: Not a regular file");
-    EXPECT_EQ(reader.fd, -1);
+    EXPECT_EQ(reader.fd.get(), -1);
 }
 
 TEST_F(FieldLineReaderTest, ReadersMoveAndCloseOnce) {
@@ -281,7 +284,7 @@ TEST_F(FieldLineReaderTest, ReadersMoveAndCloseOnce) {
     FieldLineReader third;
     third = std::move(second);
     EXPECT_TRUE(atEnd(third));
-    close(third);
-    close(first);
-    close(second);
+    closeReader(third);
+    closeReader(first);
+    closeReader(second);
 }

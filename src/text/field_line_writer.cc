@@ -12,5 +12,3 @@ std::string textField(std::string_view text) {
 std::string integerField(int16_t value) { return std::to_string(value); }
 
 void writeText(FieldLineWriter& writer, std::string_view text) { writeLine(writer.file, textField(text)); }
-
-void writeInteger(FieldLineWriter& writer, int16_t value) { writeLine(writer.file, integerField(value)); }

@@ -19,7 +19,3 @@ std::string integerField(int16_t value);
 // A double quote, the text's bytes unchanged (quotes, commas, CR and LF
 // included), a double quote, CR LF.
 void writeText(FieldLineWriter& writer, std::string_view text);
-
-// The digits without leading zeros, a minus sign directly before them when
-// negative, CR LF: 0 gives "0", -1 gives "-1".
-void writeInteger(FieldLineWriter& writer, int16_t value);

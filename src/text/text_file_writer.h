@@ -1,9 +1,7 @@
 #pragma once
 // A text file open for writing: every line ends with CR LF and nothing comes
 // after the last one. Bytes are gathered in a buffer and reach the disk a
-// full buffer at a time, and at flushWriter and close.
-#include <fcntl.h>
-
+// full buffer at a time, and at flushWriter and closeWriter.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -11,17 +9,16 @@
 #include "files/system_file.h"
 
 struct TextFileWriter {
-    int fd = -1;
+    Descriptor fd;
     std::string path;
     std::string buffer;       // written bytes not yet on disk
     size_t bufferSize = 512;  // may be raised for long outputs, before or after opening
     FileIdentity identity;
 
     TextFileWriter() = default;
-    TextFileWriter(TextFileWriter&& other) noexcept;
+    TextFileWriter(TextFileWriter&& other) noexcept = default;
+    // Writes out and closes what this writer held first.
     TextFileWriter& operator=(TextFileWriter&& other) noexcept;
-    TextFileWriter(const TextFileWriter&) = delete;
-    TextFileWriter& operator=(const TextFileWriter&) = delete;
     // A writer still open here (the program is ending through a failure or a
     // break) writes what it holds and closes, ignoring errors.
     ~TextFileWriter();
@@ -29,12 +26,7 @@ struct TextFileWriter {
 
 // Writes into a descriptor opened for it; the writer closes it. `path` names
 // the file in causes.
-void writeTo(TextFileWriter& writer, int fd, const std::string& path);
-
-// Creates a new file in the open directory and writes into it; fails when
-// anything, even a dangling link, has the name. AT_FDCWD for the working
-// directory, or for a path.
-void openExclusive(TextFileWriter& writer, const std::string& path, int directoryFd = AT_FDCWD);
+void writeTo(TextFileWriter& writer, Descriptor fd, const std::string& path);
 
 // The text's bytes unchanged, then CR LF.
 void writeLine(TextFileWriter& writer, std::string_view text);
@@ -43,12 +35,13 @@ void writeLine(TextFileWriter& writer, std::string_view text);
 // replaced as a whole.
 void appendLine(std::string& content, std::string_view text);
 
+// Adds bytes already laid out as lines (each ended by CR LF) to the buffer,
+// for the next flush or close to write: writes nothing itself, so it may run
+// while a failure or a break unwinds.
+void gatherBytes(TextFileWriter& writer, std::string_view bytes);
+
 // Puts what the buffer holds on disk now (without waiting for the device).
 void flushWriter(TextFileWriter& writer);
 
-// Flushes, waits until the file is on the device, and closes: for a file
-// written under a temporary name and then renamed over the real one.
-void syncAndClose(TextFileWriter& writer);
-
 // Flushes and closes. Nothing else is added to the file.
-void close(TextFileWriter& writer);
+void closeWriter(TextFileWriter& writer);

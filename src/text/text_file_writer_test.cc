@@ -1,4 +1,5 @@
 #include "text/text_file_writer.h"
+#include "text/text_file_writer_test_support.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ TEST_F(TextFileWriterTest, LinesEndWithCrLfAndNothingFollowsTheLast) {
     writeLine(writer, "first");
     writeLine(writer, "");
     writeLine(writer, std::string_view("a\"b,c\r\nd\0\x1A\xFF", 11));
-    close(writer);
+    closeWriter(writer);
     EXPECT_EQ(readFile(path), std::string("first\r\n\r\na\"b,c\r\nd\0\x1A\xFF\r\n", 22));
 }
 
@@ -42,7 +43,7 @@ TEST_F(TextFileWriterTest, BytesReachTheDiskAFullBufferAtATime) {
     EXPECT_EQ(sizeOnDisk(path), 524);
     writeLine(writer, std::string(2000, 'z'));  // a long line goes out in whole blocks
     EXPECT_EQ(sizeOnDisk(path), 524 + 1536);
-    close(writer);
+    closeWriter(writer);
     EXPECT_EQ(readFile(path), std::string(500, 'x') + "\r\n" + std::string(20, 'y') + "\r\n" +
                                    std::string(2000, 'z') + "\r\n");
 }
@@ -56,7 +57,7 @@ TEST_F(TextFileWriterTest, ABiggerBufferHoldsMoreBeforeWriting) {
     EXPECT_EQ(sizeOnDisk(path), 0);
     for (int i = 0; i < 1100; ++i) writeLine(writer, std::string(30, 'n'));
     EXPECT_EQ(sizeOnDisk(path), 65536);
-    close(writer);
+    closeWriter(writer);
     EXPECT_EQ(sizeOnDisk(path), 2100 * 32);
 }
 
@@ -83,15 +84,15 @@ TEST_F(TextFileWriterTest, CreationFailuresNameTheFileAndTheReason) {
               "Cannot create " + missingDirectory + ": No such file or directory");
     EXPECT_EQ(failureCause([&] { openExclusive(writer, ""); }), "Cannot create : No such file or directory");
     EXPECT_EQ(failureCause([&] { openExclusive(writer, withNul); }), "Cannot create " + withNul + ": Invalid argument");
-    EXPECT_EQ(writer.fd, -1);
+    EXPECT_EQ(writer.fd.get(), -1);
 }
 
 namespace {
 
 // A device that is always full, taken as the writer's descriptor.
 void openFullDevice(TextFileWriter& writer) {
-    writer.fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writer.fd, 0);
+    writer.fd.reset(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_GE(writer.fd.get(), 0);
     writer.path = "/dev/full";
 }
 
@@ -102,7 +103,7 @@ TEST_F(TextFileWriterTest, AFullDiskFailsTheWriteThatCannotBeTaken) {
         TextFileWriter writer;
         openFullDevice(writer);
         writeLine(writer, "small");  // only in the buffer yet
-        EXPECT_EQ(failureCause([&] { close(writer); }), "Cannot write /dev/full: No space left on device");
+        EXPECT_EQ(failureCause([&] { closeWriter(writer); }), "Cannot write /dev/full: No space left on device");
     }
     TextFileWriter another;
     openFullDevice(another);
@@ -115,8 +116,8 @@ TEST_F(TextFileWriterTest, WritingAfterCloseFails) {
     std::string path = scratch.file("closed.txt");
     TextFileWriter writer;
     openExclusive(writer, path);
-    close(writer);
-    close(writer);  // a second close does nothing
+    closeWriter(writer);
+    closeWriter(writer);  // a second close does nothing
     EXPECT_EQ(failureCause([&] { writeLine(writer, "late"); }), "Cannot write " + path + ": Bad file descriptor");
 }
 
@@ -138,14 +139,14 @@ TEST_F(TextFileWriterTest, MovedWritersCarryTheFile) {
     openExclusive(first, path);
     writeLine(first, "one");
     TextFileWriter second(std::move(first));
-    EXPECT_EQ(first.fd, -1);
+    EXPECT_EQ(first.fd.get(), -1);
     writeLine(second, "two");
     TextFileWriter third;
     third = std::move(second);
     writeLine(third, "three");
-    close(third);
-    close(first);
-    close(second);
+    closeWriter(third);
+    closeWriter(first);
+    closeWriter(second);
     EXPECT_EQ(readFile(path), "one\r\ntwo\r\nthree\r\n");
 }
 
@@ -157,7 +158,7 @@ TEST_F(TextFileWriterTest, OpeningAgainClosesTheEarlierFileFirst) {
     writeLine(writer, "1");
     openExclusive(writer, second);
     writeLine(writer, "2");
-    close(writer);
+    closeWriter(writer);
     EXPECT_EQ(readFile(first), "1\r\n");
     EXPECT_EQ(readFile(second), "2\r\n");
 }

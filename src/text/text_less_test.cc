@@ -41,23 +41,16 @@ TEST(TextLess, TwoSpacesAgainstSlotsOfWidth31) {
     FixedText fresh(31);
     EXPECT_FALSE(textLess("  ", fresh.bytes));
 
-    FixedText name(31);
-    assignText(name, "A");
-    EXPECT_TRUE(textLess("  ", name.bytes));
-
-    FixedText empty(31);
-    assignText(empty, "");
-    EXPECT_TRUE(textLess("  ", empty.bytes));
-
-    FixedText control(31);
-    assignText(control, "\x01Smith");
-    EXPECT_FALSE(textLess("  ", control.bytes));
-
-    FixedText spaceControl(31);
-    assignText(spaceControl, " \x1FSmith");
-    EXPECT_FALSE(textLess("  ", spaceControl.bytes));
-
-    FixedText spaceName(31);
-    assignText(spaceName, " Smith");
-    EXPECT_TRUE(textLess("  ", spaceName.bytes));
+    struct SlotCase {
+        std::string text;
+        bool afterTwoSpaces;
+    };
+    const SlotCase cases[] = {
+        {"A", true}, {"", true}, {"\x01Smith", false}, {" \x1FSmith", false}, {" Smith", true},
+    };
+    for (const SlotCase& c : cases) {
+        FixedText slot(31);
+        assignText(slot, c.text);
+        EXPECT_EQ(textLess("  ", slot.bytes), c.afterTwoSpaces) << '"' << c.text << '"';
+    }
 }

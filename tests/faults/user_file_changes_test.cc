@@ -21,6 +21,7 @@
 #include "harness/scratch_dir.h"
 #include "harness/terminal_screen.h"
 #include "scan/user_record.h"
+#include "scan/user_record_test_support.h"
 
 namespace {
 

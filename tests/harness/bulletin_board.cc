@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "scan/user_record.h"
+#include "scan/user_record_test_support.h"
 
 namespace {
 

@@ -1,0 +1,13 @@
+#pragma once
+// For the tests: a file read by its path alone.
+#include <fcntl.h>
+
+#include <string>
+
+#include "files/path_walk.h"
+
+// walkPath and openWalkedFile(O_RDONLY) in one.
+inline Descriptor openRegularForReading(const std::string& path, const std::string& cause) {
+    WalkedPath walk = walkPath(path, cause);
+    return openWalkedFile(walk, O_RDONLY, cause);
+}

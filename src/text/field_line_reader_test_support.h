@@ -1,0 +1,18 @@
+#pragma once
+// For the tests and the fuzzers: a reader opened by its path alone, and a
+// look at whether anything is left.
+#include <string>
+
+#include "files/path_walk_test_support.h"
+#include "text/field_line_reader.h"
+
+// The file must exist and be a regular file; its path is walked once
+// (files/path_walk.h), and nothing else is ever opened.
+inline void openForReading(FieldLineReader& reader, const std::string& path) {
+    closeReader(reader);
+    readFrom(reader, openRegularForReading(path, "Cannot open " + path + " for reading"), path);
+}
+
+// True when no byte is left before the end of the file or a byte 26.
+// (Defined with the reader, which alone sees its block.)
+bool atEnd(FieldLineReader& reader);
