@@ -6,15 +6,10 @@
 
 #include <cerrno>
 
+#include "base/monotonic_clock.h"
 #include "console/terminal.h"
 
 namespace {
-
-int64_t nowMillis() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
 
 int bytesWaiting(int fd) {
     int count = 0;
@@ -32,12 +27,12 @@ void pause(Console& console, int seconds) {
     bool keyOnly = seconds <= 0 || seconds >= 131072;
     bool keyboard = terminal && terminal->inputIsTerminal;
     if (keyOnly && !keyboard) return;  // no key can ever come
-    int64_t deadline = keyOnly ? INT64_MAX : nowMillis() + pauseTicks(seconds) * 10000 / 182;
+    int64_t deadline = keyOnly ? INT64_MAX : monotonicMillis() + pauseTicks(seconds) * 10000 / 182;
     int waitingAtStart = keyboard ? bytesWaiting(terminal->inputFd) : 0;
     for (;;) {
         showSoon(console);  // the break is noticed here, and a resized or resumed terminal redrawn
         if (keyboard && bytesWaiting(terminal->inputFd) > waitingAtStart) return;
-        int64_t left = deadline - nowMillis();
+        int64_t left = deadline - monotonicMillis();
         if (left <= 0) return;
         // With keys already waiting, poll would return at once: look again every 10 ms.
         int step = (!keyboard || waitingAtStart > 0) ? 10 : 1000;

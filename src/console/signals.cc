@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/end_signal.h"
 #include "base/pending_removals.h"
-#include "base/standard_streams.h"
+#include "base/standard_error.h"
 #include "console/terminal.h"
 
 namespace {
@@ -86,12 +85,7 @@ bool sentByAProcess(const siginfo_t* info) { return info && info->si_code <= 0; 
 
 void tellStandardErrorNow(const char* text) {
     if (errorsAreTerminal || !text) return;
-    static const char name[] = "kudomatic: ";
-    const char* prefix = standardErrorPrefix();
-    (void)!::write(2, prefix, std::strlen(prefix));
-    (void)!::write(2, name, sizeof name - 1);
-    (void)!::write(2, text, std::strlen(text));
-    (void)!::write(2, "\n", 1);
+    tellStandardError(text);
 }
 
 // Ends the program now by the signal's default action; from a handler.

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -13,6 +12,7 @@
 #include <string_view>
 
 #include "base/end_signal.h"
+#include "base/monotonic_clock.h"
 #include "base/run_failure.h"
 #include "console/signals.h"
 #include "text/cp437.h"
@@ -26,12 +26,6 @@ const Console* lastShown = nullptr;  // what the last frame showed, to redraw it
 
 // PC colour number to SGR foreground; backgrounds are the same table + 10.
 constexpr int sgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
-
-int64_t nowNanos() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 void writeAll(Terminal& terminal, const char* data, size_t size) {
     while (size > 0) {
@@ -160,7 +154,7 @@ void sendFrame(Terminal& t, const Console& console) {
     }
     showCursor(t, console.cursorVisible, console.insertCursor);
     flushPending(t);
-    t.lastFrameNanos = nowNanos();
+    t.lastFrameNanos = monotonicNanos();
     lastShown = &console;
 }
 
@@ -261,7 +255,7 @@ void showNow(Console& console) {
 bool frameDue(const Console& console) {
     const Terminal* t = console.terminal;
     if (!t || !t->outputIsTerminal) return false;
-    return redrawPending() || nowNanos() - t->lastFrameNanos >= frameIntervalNanos;
+    return redrawPending() || monotonicNanos() - t->lastFrameNanos >= frameIntervalNanos;
 }
 
 void showSoon(Console& console) {
@@ -280,12 +274,12 @@ void checkKeyboardBreak() {
 void forgetKeyboardBreak() { clearKeyboardBreak(); }
 
 void waitUnbroken(Terminal& terminal, int ms) {
-    int64_t deadline = nowNanos() + int64_t(ms) * 1'000'000;
+    int64_t deadline = monotonicNanos() + int64_t(ms) * 1'000'000;
     for (;;) {
         checkEndSignal();
         clearKeyboardBreak();  // a Ctrl+C now goes with the keys that the delay lets pass
         redrawIfAsked(terminal);
-        int64_t left = deadline - nowNanos();
+        int64_t left = deadline - monotonicNanos();
         if (left <= 0) return;
         waitForInputOrSignal(-1, int((left + 999'999) / 1'000'000));
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "base/standard_error.h"
 #include "base/standard_streams.h"
 #include "console/signals.h"
 #include "console/terminal.h"
