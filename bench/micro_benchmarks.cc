@@ -158,7 +158,7 @@ void sendStatusFrame(benchmark::State& state) {
         showNow(console);
     }
     state.counters["bytes/frame"] =
-        benchmark::Counter(double(terminal.bytesSent), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(terminal.state.bytesSent), benchmark::Counter::kAvgIterations);
     ::close(terminal.outputFd);
 }
 BENCHMARK(sendStatusFrame);

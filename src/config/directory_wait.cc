@@ -4,6 +4,7 @@
 
 #include "base/monotonic_clock.h"
 #include "base/run_failure.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 
 namespace {
@@ -59,6 +60,6 @@ void lockWorkingDirectory(Console& console, DirectoryLock& lock, LockWait wait) 
             shownHolder = holder;
         }
         showSoon(console);  // a keyboard break noticed, a resized or resumed terminal redrawn
-        sleepUnlessSignalled(pollMilliseconds);
+        waitForInputOrSignal(-1, pollMilliseconds);
     }
 }

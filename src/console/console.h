@@ -8,7 +8,6 @@
 // rule of writing, wrapping and scrolling lives here; the terminal only shows
 // what this model holds (see console/terminal.h).
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 constexpr int screenRows = 25;
@@ -38,7 +37,11 @@ struct Console {
 // foreground modulo 16 in bits 0 to 3.
 uint8_t attributeOf(int foreground, int background);
 
-const Cell& cellAt(const Console& console, int row, int column);
+// The screen's plain-text form, as a final screen written to a log has it:
+// where the text of a row (1 to 25) ends, trailing blanks cut, and how many
+// rows there are up to the last that holds any text.
+int rowTextEnd(const Console& console, int row);
+int rowsWithText(const Console& console);
 
 void clearScreen(Console& console);
 void locate(Console& console, int row, int column);
@@ -50,9 +53,3 @@ void printLine(Console& console, std::string_view text);
 // The single steps the operations above are made of; line input uses them too.
 void writeCharacter(Console& console, uint8_t character);
 void lineBreak(Console& console);
-
-// For a busy loop that redraws part of the screen as it goes: when the
-// terminal is due a frame, `draw` brings the model up to date and the frame
-// goes out; otherwise nothing is drawn, as nobody would see it. Also where a
-// keyboard break or a termination request is noticed.
-void showWhenDue(Console& console, const std::function<void()>& draw);

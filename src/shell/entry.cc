@@ -24,7 +24,7 @@ constexpr int breakDelayMs = 200;
 
 void emptyKeyboardBuffer(Terminal* terminal) {
     if (terminal && terminal->inputIsTerminal) tcflush(terminal->inputFd, TCIFLUSH);
-    forgetKeyboardBreak();
+    clearKeyboardBreak();
 }
 
 RunEnd endByRequest(const EndRequest& request, std::string cause = {}) {
