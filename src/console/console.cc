@@ -92,3 +92,9 @@ void printLine(Console& console, std::string_view text) {
     printText(console, text);
     lineBreak(console);
 }
+
+void printLineAt(Console& console, int foreground, int row, int column, std::string_view text) {
+    setColor(console, foreground, 0);
+    locate(console, row, column);
+    printLine(console, text);
+}

@@ -1,7 +1,7 @@
 #pragma once
 // The console/ folder: this screen model, the terminal that shows it, keys,
-// the line editor, line input, the pause, and the signals (signals.h). It
-// may include base/, files/ and text/.
+// the line editor, line input, the pause, the wait for the directory lock,
+// and the signals (signals.h). It may include base/, files/ and text/.
 //
 // The 80 x 25 colour text screen as the program sees it: cells of one CP437
 // byte and one PC attribute byte, the cursor and the current colours. Every
@@ -49,6 +49,10 @@ void setColor(Console& console, int foreground);
 void setColor(Console& console, int foreground, int background);
 void printText(Console& console, std::string_view text);
 void printLine(Console& console, std::string_view text);
+
+// How the program's screens draw each of their lines: a colour on black,
+// the place, then the text and its line break.
+void printLineAt(Console& console, int foreground, int row, int column, std::string_view text);
 
 // The single steps the operations above are made of; line input uses them too.
 void writeCharacter(Console& console, uint8_t character);

@@ -1,4 +1,4 @@
-#include "config/directory_wait.h"
+#include "console/lock_wait.h"
 
 #include <string>
 
