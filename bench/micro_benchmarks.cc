@@ -171,7 +171,7 @@ void askFrameDue(benchmark::State& state) {
     Console console;
     console.terminal = &terminal;
     showNow(console);
-    for (auto _ : state) benchmark::DoNotOptimize(frameDue(console));
+    for (auto _ : state) showWhenDue(console, [] {});
     ::close(terminal.outputFd);
 }
 BENCHMARK(askFrameDue);

@@ -193,6 +193,20 @@ void redrawIfAsked(Terminal& terminal) {
         clearRedraw();
 }
 
+// Whether showSoon would send a frame now: lets a busy loop draw its rows
+// into the model only when a frame will show them.
+bool frameDue(const Console& console) {
+    const Terminal* t = console.terminal;
+    if (!t || !t->outputIsTerminal) return false;
+    return redrawPending() || monotonicNanos() - t->state.lastFrameNanos >= frameIntervalNanos;
+}
+
+// Takes the keyboard over again after a stop. Safe in a signal handler.
+void takeTerminalAgain() {
+    Terminal* t = activeTerminal;
+    if (t && t->state.modesSaved) applyRawModes(*t);
+}
+
 }  // namespace
 
 void startTerminal(Terminal& terminal, int inputFd, int outputFd) {
@@ -210,12 +224,6 @@ void startTerminal(Terminal& terminal, int inputFd, int outputFd) {
 void showNow(Console& console) {
     Terminal* t = console.terminal;
     if (t && t->outputIsTerminal) sendFrame(*t, console);
-}
-
-bool frameDue(const Console& console) {
-    const Terminal* t = console.terminal;
-    if (!t || !t->outputIsTerminal) return false;
-    return redrawPending() || monotonicNanos() - t->state.lastFrameNanos >= frameIntervalNanos;
 }
 
 void showSoon(Console& console) {
@@ -271,11 +279,6 @@ void waitForAnyKey(Terminal& terminal) {
 }
 
 void giveTerminalBack() { resetTerminalNow(activeTerminal); }
-
-void takeTerminalAgain() {
-    Terminal* t = activeTerminal;
-    if (t && t->state.modesSaved) applyRawModes(*t);
-}
 
 int finishTerminal(Console& console) {
     Terminal* t = console.terminal;

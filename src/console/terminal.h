@@ -30,10 +30,6 @@ void showNow(Console& console);
 // noticed (checkBreakOrEnd).
 void showSoon(Console& console);
 
-// Whether showSoon would send a frame now: lets a busy loop draw its rows
-// into the model only when a frame will show them.
-bool frameDue(const Console& console);
-
 // For a busy loop that redraws part of the screen as it goes: when the
 // terminal is due a frame, `draw` brings the model up to date and the frame
 // goes out; otherwise nothing is drawn, as nobody would see it. Also where a
@@ -58,9 +54,6 @@ int finishTerminal(Console& console);
 // the last resort when the program is about to end abnormally. Safe in a
 // signal handler.
 void giveTerminalBack();
-
-// Takes the keyboard over again after a stop. Safe in a signal handler.
-void takeTerminalAgain();
 
 // Line input: keys that the terminal would turn into signals arrive as bytes.
 void setLineInput(Terminal& terminal, bool on);
