@@ -1,6 +1,7 @@
 #include "console/signals.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>

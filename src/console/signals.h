@@ -7,7 +7,6 @@
 // which cannot unwind, gives the terminal back and removes the temporaries
 // from its handler, then takes its default action (a core dump). A signal
 // that the caller left ignored stays ignored (nohup, a background job).
-#include <signal.h>
 
 // What the signals must put right of what the program took over (the
 // terminal's modes, colours and cursor), handed over by whoever took it:

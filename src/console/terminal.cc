@@ -25,7 +25,11 @@ const Console* lastShown = nullptr;  // what the last frame showed, to redraw it
 // PC colour number to SGR foreground; backgrounds are the same table + 10.
 constexpr int sgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
-void writeAll(Terminal& terminal, const char* data, size_t size) {
+// Writes what it can of the bytes to the screen. Not the files' writeAll
+// (files/system_file.h): a write blocked on a terminal that nobody reads
+// gives up once a signal asked the run to end, so that the run still ends,
+// and a failed one is noted for the end instead of raised mid-frame.
+void writeToScreen(Terminal& terminal, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(terminal.outputFd, data, size);
         if (n < 0) {
@@ -42,13 +46,13 @@ void writeAll(Terminal& terminal, const char* data, size_t size) {
 }
 
 void flushPending(Terminal& terminal) {
-    writeAll(terminal, terminal.state.pending, terminal.state.pendingSize);
+    writeToScreen(terminal, terminal.state.pending, terminal.state.pendingSize);
     terminal.state.pendingSize = 0;
 }
 
 void send(Terminal& t, std::string_view bytes) {
     if (t.state.pendingSize + bytes.size() > sizeof t.state.pending) flushPending(t);
-    if (bytes.size() > sizeof t.state.pending) return writeAll(t, bytes.data(), bytes.size());
+    if (bytes.size() > sizeof t.state.pending) return writeToScreen(t, bytes.data(), bytes.size());
     std::memcpy(t.state.pending + t.state.pendingSize, bytes.data(), bytes.size());
     t.state.pendingSize += bytes.size();
 }
