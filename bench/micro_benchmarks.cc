@@ -159,7 +159,7 @@ void sendStatusFrame(benchmark::State& state) {
         showNow(console);
     }
     state.counters["bytes/frame"] =
-        benchmark::Counter(double(terminal.bytesSent), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(terminal.state.bytesSent), benchmark::Counter::kAvgIterations);
     ::close(terminal.outputFd);
 }
 BENCHMARK(sendStatusFrame);
@@ -172,7 +172,7 @@ void askFrameDue(benchmark::State& state) {
     Console console;
     console.terminal = &terminal;
     showNow(console);
-    for (auto _ : state) benchmark::DoNotOptimize(frameDue(console));
+    for (auto _ : state) showWhenDue(console, [] {});
     ::close(terminal.outputFd);
 }
 BENCHMARK(askFrameDue);

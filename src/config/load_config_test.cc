@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/run_failure.h"
-#include "config/config.h"
+#include "config/load_config.h"
 #include "harness/scratch_dir.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "config/config.h"
 #include "files/path_walk.h"
 #include "files/replace_file.h"
 #include "files/trusted_files.h"
@@ -21,18 +22,11 @@ struct NewFilesOwnersOnly {
 
 }  // namespace
 
-void saveConfigTo(const std::string& path, const SetupAnswers& answers) {
+void saveConfigTo(const std::string& path, const SettingValues& answers) {
     std::string content;
-    appendLine(content, textField(answers.bbsName));
-    appendLine(content, textField(answers.sysopName));
-    appendLine(content, textField(answers.userFilePath));
-    appendLine(content, textField(answers.plainBulletinPath));
-    appendLine(content, textField(answers.ansiBulletinPath));
-    appendLine(content, textField(answers.headerLine1));
-    appendLine(content, textField(answers.headerLine2));
-    appendLine(content, integerField(answers.level1));
-    appendLine(content, integerField(answers.level2));
-    appendLine(content, integerField(answers.level3));
+    for (const Setting& setting : settings)
+        appendLine(content, setting.kind == SettingKind::text ? textField(answers.*setting.text)
+                                                              : integerField(answers.*setting.number));
     // Checked again in the walk it is saved through: a file or a link that a
     // user the run does not answer to planted meanwhile is never written through.
     WalkedPath place = walkPath(path, "Cannot replace " + path);
@@ -42,4 +36,4 @@ void saveConfigTo(const std::string& path, const SetupAnswers& answers) {
     replaceWalkedFile(place, content);
 }
 
-void saveConfig(const SetupAnswers& answers) { saveConfigTo(configFileName, answers); }
+void saveConfig(const SettingValues& answers) { saveConfigTo(configFileName, answers); }

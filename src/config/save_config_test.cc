@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/load_config.h"
 #include "harness/failure_cause.h"
 #include "harness/scratch_dir.h"
 
 namespace {
 
-SetupAnswers sampleAnswers() {
-    SetupAnswers a;
+SettingValues sampleAnswers() {
+    SettingValues a;
     a.bbsName = "The Dusty Modem, Est. 1994";  // a comma is carried by the quotes
     a.sysopName = "  Jane  ";
     a.userFilePath = "C:\\TRIBBS\\MWORK\\USERS.DAT";

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "base/run_failure.h"
-#include "console/terminal.h"
 
 uint8_t attributeOf(int foreground, int background) {
     uint8_t attribute = static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15));
@@ -11,8 +10,17 @@ uint8_t attributeOf(int foreground, int background) {
     return attribute;
 }
 
-const Cell& cellAt(const Console& console, int row, int column) {
-    return console.cells[row - 1][column - 1];
+int rowTextEnd(const Console& console, int row) {
+    const Cell* cells = console.cells[row - 1];
+    int end = screenColumns;
+    while (end > 0 && (cells[end - 1].character == ' ' || cells[end - 1].character == 0)) --end;
+    return end;
+}
+
+int rowsWithText(const Console& console) {
+    int rows = screenRows;
+    while (rows > 0 && rowTextEnd(console, rows) == 0) --rows;
+    return rows;
 }
 
 static Cell blank(const Console& console) {
@@ -85,9 +93,8 @@ void printLine(Console& console, std::string_view text) {
     lineBreak(console);
 }
 
-void showWhenDue(Console& console, const std::function<void()>& draw) {
-    checkKeyboardBreak();
-    if (!frameDue(console)) return;
-    draw();
-    showNow(console);
+void printLineAt(Console& console, int foreground, int row, int column, std::string_view text) {
+    setColor(console, foreground, 0);
+    locate(console, row, column);
+    printLine(console, text);
 }

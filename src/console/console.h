@@ -1,14 +1,13 @@
 #pragma once
 // The console/ folder: this screen model, the terminal that shows it, keys,
-// the line editor, line input, the pause, and the signals (signals.h). It
-// may include base/, files/ and text/.
+// the line editor, line input, the pause, the wait for the directory lock,
+// and the signals (signals.h). It may include base/, files/ and text/.
 //
 // The 80 x 25 colour text screen as the program sees it: cells of one CP437
 // byte and one PC attribute byte, the cursor and the current colours. Every
 // rule of writing, wrapping and scrolling lives here; the terminal only shows
 // what this model holds (see console/terminal.h).
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 constexpr int screenRows = 25;
@@ -38,7 +37,11 @@ struct Console {
 // foreground modulo 16 in bits 0 to 3.
 uint8_t attributeOf(int foreground, int background);
 
-const Cell& cellAt(const Console& console, int row, int column);
+// The screen's plain-text form, as a final screen written to a log has it:
+// where the text of a row (1 to 25) ends, trailing blanks cut, and how many
+// rows there are up to the last that holds any text.
+int rowTextEnd(const Console& console, int row);
+int rowsWithText(const Console& console);
 
 void clearScreen(Console& console);
 void locate(Console& console, int row, int column);
@@ -47,12 +50,10 @@ void setColor(Console& console, int foreground, int background);
 void printText(Console& console, std::string_view text);
 void printLine(Console& console, std::string_view text);
 
+// How the program's screens draw each of their lines: a colour on black,
+// the place, then the text and its line break.
+void printLineAt(Console& console, int foreground, int row, int column, std::string_view text);
+
 // The single steps the operations above are made of; line input uses them too.
 void writeCharacter(Console& console, uint8_t character);
 void lineBreak(Console& console);
-
-// For a busy loop that redraws part of the screen as it goes: when the
-// terminal is due a frame, `draw` brings the model up to date and the frame
-// goes out; otherwise nothing is drawn, as nobody would see it. Also where a
-// keyboard break or a termination request is noticed.
-void showWhenDue(Console& console, const std::function<void()>& draw);

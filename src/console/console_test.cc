@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/run_failure.h"
+#include "console/screen_for_tests.h"
 
 namespace {
 

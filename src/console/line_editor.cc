@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/field_line_writer.h"
+
 namespace {
 
 bool isWordCharacter(uint8_t c) {
@@ -56,8 +58,6 @@ void bringOnScreen(LineEditor& e, Console& console, int position, int& row, int&
 }
 
 }  // namespace
-
-bool fieldLineCannotCarry(uint8_t c) { return c == '"' || c == 26 || c == 10 || c == 13 || c == 0; }
 
 LineEditor startEditing(Console& console) {
     if (console.column > screenColumns) lineBreak(console);  // as the next character would

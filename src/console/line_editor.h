@@ -13,7 +13,7 @@ struct LineEditor {
     std::string line;  // CP437 bytes
     int position = 0;  // 0 (before the first character) to line.size()
     bool insertMode = false;
-    bool fieldLineText = false;  // refuse what a field line cannot carry (below)
+    bool fieldLineText = false;  // refuse what a field line cannot carry (text/field_line_writer.h)
 
     // Where the first character stands on the screen, and the row of the
     // line's second row; both move up when the line scrolls the screen.
@@ -23,12 +23,6 @@ struct LineEditor {
     int shownLength = 0;  // cells the line covered when it was last drawn
     int changedFrom = 0;  // first character that differs from what is drawn
 };
-
-// A field line of kudomat.cfg cannot carry a double quote (it would end the
-// text), a byte 26 (it ends the file's data), or the bytes 10 and 13 that the
-// glyphs ◙ and ♪ stand for (they would end the line); nor byte 0, which is
-// dropped on reading.
-bool fieldLineCannotCarry(uint8_t character);
 
 enum class KeyEffect { Edited, Refused, Finished, Break };
 

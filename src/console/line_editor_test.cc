@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "console/screen_for_tests.h"
+
 namespace {
 
 Key k(KeyCode c) { return Key{c, 0}; }

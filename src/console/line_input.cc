@@ -7,6 +7,7 @@
 #include "console/line_editor.h"
 #include "console/terminal.h"
 #include "text/cp437.h"
+#include "text/field_line_writer.h"
 #include "text/parse_number.h"
 
 namespace {

@@ -1,14 +1,15 @@
 #include "console/signals.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/end_signal.h"
 #include "base/pending_removals.h"
-#include "base/standard_streams.h"
-#include "console/terminal.h"
+#include "base/run_failure.h"
+#include "base/standard_error.h"
 
 namespace {
 
@@ -77,6 +78,10 @@ volatile sig_atomic_t breakRequested = 0;
 volatile sig_atomic_t redrawRequested = 0;
 bool breakIgnoredAtStart = false;  // then only a Ctrl+C typed at the terminal is the break
 bool errorsAreTerminal = true;
+bool redrawOnResume = false;  // the screen is a terminal, which the shell may draw over while stopped
+
+void nothingToRestore() {}
+SignalRestore restore{nothingToRestore, nothingToRestore};
 struct sigaction faultActionBefore[NSIG];  // a sanitizer's handler, say, to pass a real fault on to
 
 // Room for a fault's handler when the fault is that the stack ran out.
@@ -86,12 +91,7 @@ bool sentByAProcess(const siginfo_t* info) { return info && info->si_code <= 0; 
 
 void tellStandardErrorNow(const char* text) {
     if (errorsAreTerminal || !text) return;
-    static const char name[] = "kudomatic: ";
-    const char* prefix = standardErrorPrefix();
-    (void)!::write(2, prefix, std::strlen(prefix));
-    (void)!::write(2, name, sizeof name - 1);
-    (void)!::write(2, text, std::strlen(text));
-    (void)!::write(2, "\n", 1);
+    tellStandardError(text);
 }
 
 // Ends the program now by the signal's default action; from a handler.
@@ -128,7 +128,7 @@ void onEndSignal(int signalNumber, siginfo_t* info, void*) {
         return;
     }
     if (signalNumber == SIGHUP) return;
-    giveTerminalBack();
+    restore.giveBack();
     removePendingFilesNow();
     tellStandardErrorNow(rowOf(signalNumber)->endText);
     dieBy(signalNumber);
@@ -136,7 +136,7 @@ void onEndSignal(int signalNumber, siginfo_t* info, void*) {
 
 // Nothing here may need memory or a lock: the program may be anywhere.
 void onFault(int signalNumber, siginfo_t* info, void*) {
-    giveTerminalBack();
+    restore.giveBack();
     removePendingFilesNow();
     tellStandardErrorNow(rowOf(signalNumber)->endText);
     const struct sigaction& before = faultActionBefore[signalNumber];
@@ -162,7 +162,7 @@ void onStop(int) {
     struct sigaction ignore {}, quit {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGQUIT, &ignore, &quit);
-    giveTerminalBack();
+    restore.giveBack();
     signal(SIGTSTP, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -175,9 +175,9 @@ void onStop(int) {
     again.sa_handler = onStop;
     sigemptyset(&again.sa_mask);
     sigaction(SIGTSTP, &again, nullptr);
-    takeTerminalAgain();
+    restore.takeAgain();
     sigaction(SIGQUIT, &quit, nullptr);
-    redrawRequested = 1;
+    if (redrawOnResume) redrawRequested = 1;
     errno = saved;
 }
 
@@ -204,9 +204,21 @@ void install(int signalNumber, void (*handler)(int)) {
     sigaction(signalNumber, &action, nullptr);
 }
 
+void addSignalsThatEndAWait(sigset_t& set) {
+    for (const SignalRow& row : signalTable) {
+        bool endsAWait = row.action == OnSignal::keyboardBreak || row.action == OnSignal::endRun ||
+                         row.action == OnSignal::fileLimit || row.action == OnSignal::stop ||
+                         row.action == OnSignal::redraw;
+        for (int n = row.first; endsAWait && n <= row.last; ++n) sigaddset(&set, n);
+    }
+}
+
 }  // namespace
 
-void takeOverSignals(bool keyboardIsTerminal, bool screenIsTerminal) {
+void takeOverSignals(bool keyboardIsTerminal, bool screenIsTerminal, SignalRestore restoreAtEnds) {
+    // Before any handler is in place: each may call them at once.
+    restore = restoreAtEnds;
+    redrawOnResume = screenIsTerminal;
     errorsAreTerminal = isatty(2);
     stack_t stack{};
     stack.ss_sp = faultStack;
@@ -252,13 +264,31 @@ bool redrawPending() { return redrawRequested != 0; }
 
 void clearRedraw() { redrawRequested = 0; }
 
-void addSignalsThatEndAWait(sigset_t& set) {
-    for (const SignalRow& row : signalTable) {
-        bool endsAWait = row.action == OnSignal::keyboardBreak || row.action == OnSignal::endRun ||
-                         row.action == OnSignal::fileLimit || row.action == OnSignal::stop ||
-                         row.action == OnSignal::redraw;
-        for (int n = row.first; endsAWait && n <= row.last; ++n) sigaddset(&set, n);
+void checkBreakOrEnd() {
+    checkEndSignal();
+    if (keyboardBreakPending()) {
+        clearKeyboardBreak();
+        throw KeyboardBreak{};
     }
+}
+
+int waitForInputOrSignal(int fd, int timeoutMs) {
+    sigset_t blocked, old;
+    sigemptyset(&blocked);
+    addSignalsThatEndAWait(blocked);
+    sigprocmask(SIG_BLOCK, &blocked, &old);
+    int result = -1;
+    if (endSignalNoted() || keyboardBreakPending() || redrawPending()) {
+        errno = EINTR;
+    } else {
+        pollfd p{fd, POLLIN, 0};
+        timespec time{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+        result = ppoll(&p, fd >= 0 ? 1 : 0, timeoutMs >= 0 ? &time : nullptr, &old);
+    }
+    int saved = errno;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    errno = saved;
+    return result;
 }
 
 const char* endSignalText(int signalNumber) {

@@ -7,25 +7,42 @@
 // which cannot unwind, gives the terminal back and removes the temporaries
 // from its handler, then takes its default action (a core dump). A signal
 // that the caller left ignored stays ignored (nohup, a background job).
-#include <signal.h>
+
+// What the signals must put right of what the program took over (the
+// terminal's modes, colours and cursor), handed over by whoever took it:
+// plain functions, each safe in a signal handler. This file knows nothing
+// of what they restore.
+struct SignalRestore {
+    void (*giveBack)();   // before the program ends by a signal or a fault, and before a stop
+    void (*takeAgain)();  // once it resumes after the stop
+};
 
 // Takes the signals over as the table says, once, at the start. The stop
 // (Ctrl+Z) is taken over only where the keyboard or the screen is a
 // terminal, the resize only where the screen is.
-void takeOverSignals(bool keyboardIsTerminal, bool screenIsTerminal);
+void takeOverSignals(bool keyboardIsTerminal, bool screenIsTerminal, SignalRestore restore);
 
-// Ctrl+C came as SIGINT (outside line input) and nothing has taken it yet.
+// The keyboard break: Ctrl+C came as SIGINT (outside line input) and
+// nothing has taken it yet.
 bool keyboardBreakPending();
 void clearKeyboardBreak();
 
+// Where a run may stop short: raises EndRequest after a signal that ends the
+// run (SIGTERM, a hang-up…, base/end_signal.h), and KeyboardBreak, taking
+// it, after a keyboard break.
+void checkBreakOrEnd();
+
 // The screen is to be drawn anew: the window was resized, or the program
-// resumed after a stop.
+// resumed after a stop (only where the screen is a terminal).
 bool redrawPending();
 void clearRedraw();
 
-// Adds the signals that end a wait for keys or for time; they are blocked
-// but during the wait itself, so that none slips in unseen before it.
-void addSignalsThatEndAWait(sigset_t& set);
+// Waits until fd (-1: none) has a byte, the time is up (-1: never), or a
+// signal came that ends a wait: a keyboard break, an end, a stop, a resize.
+// Those signals get in only during the wait itself, so that none slips in
+// between the look at their flags and the wait, which would then never end.
+// Returns as poll does; -1 with EINTR when such a signal came or was pending.
+int waitForInputOrSignal(int fd, int timeoutMs);
 
 // What standard error is told of a run ended by that signal ("Ended by SIGTERM").
 const char* endSignalText(int signalNumber);

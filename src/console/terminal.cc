@@ -1,10 +1,7 @@
 #include "console/terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -13,6 +10,7 @@
 #include <string_view>
 
 #include "base/end_signal.h"
+#include "base/monotonic_clock.h"
 #include "base/run_failure.h"
 #include "console/signals.h"
 #include "text/cp437.h"
@@ -27,38 +25,36 @@ const Console* lastShown = nullptr;  // what the last frame showed, to redraw it
 // PC colour number to SGR foreground; backgrounds are the same table + 10.
 constexpr int sgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
-int64_t nowNanos() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-void writeAll(Terminal& terminal, const char* data, size_t size) {
+// Writes what it can of the bytes to the screen. Not the files' writeAll
+// (files/system_file.h): a write blocked on a terminal that nobody reads
+// gives up once a signal asked the run to end, so that the run still ends,
+// and a failed one is noted for the end instead of raised mid-frame.
+void writeToScreen(Terminal& terminal, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(terminal.outputFd, data, size);
         if (n < 0) {
             if (errno == EINTR && !endSignalNoted()) continue;
             // The terminal went away, the disk is full, nobody reads the pipe,
             // or we are to end: what is left of this output is lost.
-            if (terminal.writeError == 0) terminal.writeError = errno;
+            if (terminal.state.writeError == 0) terminal.state.writeError = errno;
             return;
         }
         data += n;
         size -= size_t(n);
-        terminal.bytesSent += uint64_t(n);
+        terminal.state.bytesSent += uint64_t(n);
     }
 }
 
 void flushPending(Terminal& terminal) {
-    writeAll(terminal, terminal.pending, terminal.pendingSize);
-    terminal.pendingSize = 0;
+    writeToScreen(terminal, terminal.state.pending, terminal.state.pendingSize);
+    terminal.state.pendingSize = 0;
 }
 
 void send(Terminal& t, std::string_view bytes) {
-    if (t.pendingSize + bytes.size() > sizeof t.pending) flushPending(t);
-    if (bytes.size() > sizeof t.pending) return writeAll(t, bytes.data(), bytes.size());
-    std::memcpy(t.pending + t.pendingSize, bytes.data(), bytes.size());
-    t.pendingSize += bytes.size();
+    if (t.state.pendingSize + bytes.size() > sizeof t.state.pending) flushPending(t);
+    if (bytes.size() > sizeof t.state.pending) return writeToScreen(t, bytes.data(), bytes.size());
+    std::memcpy(t.state.pending + t.state.pendingSize, bytes.data(), bytes.size());
+    t.state.pendingSize += bytes.size();
 }
 
 void send(Terminal& t, char byte) { send(t, std::string_view(&byte, 1)); }
@@ -76,27 +72,27 @@ void sendGlyph(Terminal& t, char32_t c) {
 }
 
 void moveTo(Terminal& t, int row, int column) {
-    if (t.shownCursorRow == row && t.shownCursorColumn == column) return;
+    if (t.state.shownCursorRow == row && t.state.shownCursorColumn == column) return;
     send(t, "\x1b[");
     sendNumber(t, row);
     send(t, ';');
     sendNumber(t, column);
     send(t, 'H');
-    t.shownCursorRow = row;
-    t.shownCursorColumn = column;
+    t.state.shownCursorRow = row;
+    t.state.shownCursorColumn = column;
 }
 
 // Every change of attribute goes out whole, starting from a reset, so the
 // terminal never carries anything over from an earlier one.
 void useAttribute(Terminal& t, uint8_t attribute) {
-    if (t.shownAttribute == attribute) return;
+    if (t.state.shownAttribute == attribute) return;
     send(t, "\x1b[0;");
     if (attribute & 0x80) send(t, "5;");
     sendNumber(t, sgrForeground[attribute & 15]);
     send(t, ';');
     sendNumber(t, sgrForeground[(attribute >> 4) & 7] + 10);
     send(t, 'm');
-    t.shownAttribute = attribute;
+    t.state.shownAttribute = attribute;
 }
 
 void terminalSize(const Terminal& t, int& rows, int& columns) {
@@ -112,46 +108,46 @@ void terminalSize(const Terminal& t, int& rows, int& columns) {
 void showCursor(Terminal& t, bool visible, bool insertShape) {
     if (visible) {
         int shape = insertShape ? 2 : 4;  // steady block in insert mode, steady underline otherwise
-        if (t.shownCursorShape != shape) {
+        if (t.state.shownCursorShape != shape) {
             send(t, "\x1b[");
             sendNumber(t, shape);
             send(t, " q");
-            t.shownCursorShape = shape;
+            t.state.shownCursorShape = shape;
         }
     }
-    if (t.shownCursorVisible != int(visible)) {
+    if (t.state.shownCursorVisible != int(visible)) {
         send(t, visible ? "\x1b[?25h" : "\x1b[?25l");
-        t.shownCursorVisible = visible;
+        t.state.shownCursorVisible = visible;
     }
 }
 
 void sendFrame(Terminal& t, const Console& console) {
     int rows, columns;
     terminalSize(t, rows, columns);
-    if (!t.shownValid || redrawPending()) {
+    if (!t.state.shownValid || redrawPending()) {
         clearRedraw();
         send(t, "\x1b[?25l");
-        t.shownCursorVisible = 0;
-        t.shownAttribute = -1;
+        t.state.shownCursorVisible = 0;
+        t.state.shownAttribute = -1;
         useAttribute(t, 0x07);
         send(t, "\x1b[H\x1b[2J");
-        t.shownCursorRow = 1;
-        t.shownCursorColumn = 1;
-        for (auto& row : t.shown)
+        t.state.shownCursorRow = 1;
+        t.state.shownCursorColumn = 1;
+        for (auto& row : t.state.shown)
             for (auto& cell : row) cell = Cell{' ', 0x07};
-        t.shownValid = true;
+        t.state.shownValid = true;
     }
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const Cell& cell = console.cells[r][c];
-            if (cell == t.shown[r][c]) continue;
+            if (cell == t.state.shown[r][c]) continue;
             moveTo(t, r + 1, c + 1);
             useAttribute(t, cell.attribute);
             sendGlyph(t, cp437ToUnicode(cell.character));
-            t.shown[r][c] = cell;
+            t.state.shown[r][c] = cell;
             // After the last column the terminal's own cursor is in a wrap state we do not track.
-            if (c + 1 < columns) ++t.shownCursorColumn;
-            else t.shownCursorRow = 0;
+            if (c + 1 < columns) ++t.state.shownCursorColumn;
+            else t.state.shownCursorRow = 0;
         }
     }
     if (console.cursorVisible) {
@@ -160,15 +156,15 @@ void sendFrame(Terminal& t, const Console& console) {
     }
     showCursor(t, console.cursorVisible, console.insertCursor);
     flushPending(t);
-    t.lastFrameNanos = nowNanos();
+    t.state.lastFrameNanos = monotonicNanos();
     lastShown = &console;
 }
 
 bool applyRawModes(Terminal& t) {
-    termios modes = t.savedModes;
+    termios modes = t.state.savedModes;
     modes.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
     modes.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | IEXTEN);
-    if (t.lineInput) {
+    if (t.state.lineInput) {
         modes.c_lflag &= ~tcflag_t(ISIG);
     } else {
         // Ctrl+C is the keyboard break at any step; the other signal keys are not ours.
@@ -189,30 +185,7 @@ void resetTerminalNow(Terminal* t) {
         static const char reset[] = "\x1b[0m\x1b[0 q\x1b[?25h";
         (void)!::write(t->outputFd, reset, sizeof reset - 1);
     }
-    if (t->modesSaved) tcsetattr(t->inputFd, TCSANOW, &t->savedModes);
-}
-
-// Waits until fd (-1: none) has a byte or the time is up (-1: never). The
-// signals that end a wait get in only during the wait itself, so that none
-// slips in between the look at their flags and the wait, which would then
-// never end. Returns as poll does; -1 with EINTR when a signal came.
-int waitForInputOrSignal(int fd, int timeoutMs) {
-    sigset_t blocked, old;
-    sigemptyset(&blocked);
-    addSignalsThatEndAWait(blocked);
-    sigprocmask(SIG_BLOCK, &blocked, &old);
-    int result = -1;
-    if (endSignalNoted() || keyboardBreakPending() || redrawPending()) {
-        errno = EINTR;
-    } else {
-        pollfd p{fd, POLLIN, 0};
-        timespec time{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
-        result = ppoll(&p, fd >= 0 ? 1 : 0, timeoutMs >= 0 ? &time : nullptr, &old);
-    }
-    int saved = errno;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    errno = saved;
-    return result;
+    if (t->state.modesSaved) tcsetattr(t->inputFd, TCSANOW, &t->state.savedModes);
 }
 
 // Resumed after Ctrl+Z, or resized: the screen is drawn anew while we wait.
@@ -224,19 +197,18 @@ void redrawIfAsked(Terminal& terminal) {
         clearRedraw();
 }
 
-// Where the text of a screen row ends: trailing blanks are cut.
-int rowTextEnd(const Console& console, int r) {
-    int end = screenColumns;
-    while (end > 0 && (console.cells[r][end - 1].character == ' ' || console.cells[r][end - 1].character == 0))
-        --end;
-    return end;
+// Whether showSoon would send a frame now: lets a busy loop draw its rows
+// into the model only when a frame will show them.
+bool frameDue(const Console& console) {
+    const Terminal* t = console.terminal;
+    if (!t || !t->outputIsTerminal) return false;
+    return redrawPending() || monotonicNanos() - t->state.lastFrameNanos >= frameIntervalNanos;
 }
 
-// The rows up to the last that holds any text.
-int rowsWithText(const Console& console) {
-    int rows = screenRows;
-    while (rows > 0 && rowTextEnd(console, rows - 1) == 0) --rows;
-    return rows;
+// Takes the keyboard over again after a stop. Safe in a signal handler.
+void takeTerminalAgain() {
+    Terminal* t = activeTerminal;
+    if (t && t->state.modesSaved) applyRawModes(*t);
 }
 
 }  // namespace
@@ -247,10 +219,10 @@ void startTerminal(Terminal& terminal, int inputFd, int outputFd) {
     terminal.inputIsTerminal = isatty(inputFd);
     terminal.outputIsTerminal = isatty(outputFd);
     activeTerminal = &terminal;
-    if (terminal.inputIsTerminal && tcgetattr(inputFd, &terminal.savedModes) == 0) terminal.modesSaved = true;
+    if (terminal.inputIsTerminal && tcgetattr(inputFd, &terminal.state.savedModes) == 0) terminal.state.modesSaved = true;
     // Before the modes change: a signal from here on finds them saved.
-    takeOverSignals(terminal.inputIsTerminal, terminal.outputIsTerminal);
-    if (terminal.modesSaved) applyRawModes(terminal);
+    takeOverSignals(terminal.inputIsTerminal, terminal.outputIsTerminal, {giveTerminalBack, takeTerminalAgain});
+    if (terminal.state.modesSaved) applyRawModes(terminal);
 }
 
 void showNow(Console& console) {
@@ -258,40 +230,29 @@ void showNow(Console& console) {
     if (t && t->outputIsTerminal) sendFrame(*t, console);
 }
 
-bool frameDue(const Console& console) {
-    const Terminal* t = console.terminal;
-    if (!t || !t->outputIsTerminal) return false;
-    return redrawPending() || nowNanos() - t->lastFrameNanos >= frameIntervalNanos;
-}
-
 void showSoon(Console& console) {
-    checkKeyboardBreak();
+    checkBreakOrEnd();
     if (frameDue(console)) sendFrame(*console.terminal, console);
 }
 
-void checkKeyboardBreak() {
-    checkEndSignal();
-    if (keyboardBreakPending()) {
-        clearKeyboardBreak();
-        throw KeyboardBreak{};
-    }
+void showWhenDue(Console& console, const std::function<void()>& draw) {
+    checkBreakOrEnd();
+    if (!frameDue(console)) return;
+    draw();
+    showNow(console);
 }
 
-void forgetKeyboardBreak() { clearKeyboardBreak(); }
-
 void waitUnbroken(Terminal& terminal, int ms) {
-    int64_t deadline = nowNanos() + int64_t(ms) * 1'000'000;
+    int64_t deadline = monotonicNanos() + int64_t(ms) * 1'000'000;
     for (;;) {
         checkEndSignal();
         clearKeyboardBreak();  // a Ctrl+C now goes with the keys that the delay lets pass
         redrawIfAsked(terminal);
-        int64_t left = deadline - nowNanos();
+        int64_t left = deadline - monotonicNanos();
         if (left <= 0) return;
         waitForInputOrSignal(-1, int((left + 999'999) / 1'000'000));
     }
 }
-
-void sleepUnlessSignalled(int ms) { waitForInputOrSignal(-1, ms); }
 
 void waitForAnyKey(Terminal& terminal) {
     for (;;) {
@@ -323,24 +284,19 @@ void waitForAnyKey(Terminal& terminal) {
 
 void giveTerminalBack() { resetTerminalNow(activeTerminal); }
 
-void takeTerminalAgain() {
-    Terminal* t = activeTerminal;
-    if (t && t->modesSaved) applyRawModes(*t);
-}
-
-bool finishTerminal(Console& console) {
+int finishTerminal(Console& console) {
     Terminal* t = console.terminal;
-    if (!t) return true;
+    if (!t) return 0;
     if (t->outputIsTerminal) {
         console.cursorVisible = false;
         sendFrame(*t, console);
         int rows, columns;
         terminalSize(*t, rows, columns);
-        t->shownCursorRow = 0;
+        t->state.shownCursorRow = 0;
         moveTo(*t, console.row < rows ? console.row : rows,
                console.column <= columns ? console.column : columns);
         send(*t, "\x1b[0m");
-        if (t->shownCursorShape >= 0) send(*t, "\x1b[0 q");
+        if (t->state.shownCursorShape >= 0) send(*t, "\x1b[0 q");
         send(*t, "\x1b[?25h");
         flushPending(*t);
         // The last screen must be on the terminal before the shell takes over.
@@ -348,7 +304,7 @@ bool finishTerminal(Console& console) {
     } else {
         // Row by row through the fixed buffer: no memory needed here either.
         for (int r = 0, rows = rowsWithText(console); r < rows; ++r) {
-            for (int c = 0, end = rowTextEnd(console, r); c < end; ++c)
+            for (int c = 0, end = rowTextEnd(console, r + 1); c < end; ++c)
                 sendGlyph(*t, cp437ToUnicode(console.cells[r][c].character));
             send(*t, '\n');
         }
@@ -357,20 +313,20 @@ bool finishTerminal(Console& console) {
     // The run is over: a Ctrl+\ typed as the keys go back to the shell's
     // modes must not turn its end into a core dump.
     ignoreQuitFromNowOn();
-    if (t->modesSaved) tcsetattr(t->inputFd, TCSANOW, &t->savedModes);
+    if (t->state.modesSaved) tcsetattr(t->inputFd, TCSANOW, &t->state.savedModes);
     activeTerminal = nullptr;
     lastShown = nullptr;
-    return t->outputIsTerminal || t->writeError == 0;
+    return t->outputIsTerminal ? 0 : t->state.writeError;
 }
 
 void setLineInput(Terminal& terminal, bool on) {
-    terminal.lineInput = on;
-    if (terminal.modesSaved) applyRawModes(terminal);
+    terminal.state.lineInput = on;
+    if (terminal.state.modesSaved) applyRawModes(terminal);
 }
 
 int readInputByte(Terminal& terminal, int timeoutMs) {
     for (;;) {
-        checkKeyboardBreak();
+        checkBreakOrEnd();
         redrawIfAsked(terminal);
         int ready = waitForInputOrSignal(terminal.inputFd, timeoutMs);
         if (ready < 0) {
@@ -390,14 +346,4 @@ void ringBell(Terminal& terminal) {
     if (!terminal.outputIsTerminal) return;
     send(terminal, '\a');
     flushPending(terminal);
-}
-
-std::string screenAsText(const Console& console) {
-    std::string text;
-    for (int r = 0, rows = rowsWithText(console); r < rows; ++r) {
-        for (int c = 0, end = rowTextEnd(console, r); c < end; ++c)
-            appendUtf8(text, cp437ToUnicode(console.cells[r][c].character));
-        text += '\n';
-    }
-    return text;
 }

@@ -3,38 +3,19 @@
 // Output is batched: the model may change thousands of times a second, the
 // terminal gets a frame of differences a few dozen times a second, and always
 // the exact model before every wait and at the end.
-#include <termios.h>
-
-#include <cstddef>
-#include <cstdint>
-#include <string>
+#include <functional>
 
 #include "base/run_failure.h"
 #include "console/console.h"
+#include "console/terminal_state.h"
 
+// A keyboard and a screen; startTerminal fills it in.
 struct Terminal {
     int inputFd = 0;
     int outputFd = 1;
     bool inputIsTerminal = false;
     bool outputIsTerminal = false;
-    bool modesSaved = false;
-    termios savedModes{};
-    bool lineInput = false;  // Ctrl+C, Ctrl+Z and Ctrl+\ arrive as keys
-
-    // What the terminal shows now, as far as we sent it.
-    bool shownValid = false;
-    Cell shown[screenRows][screenColumns];
-    int shownCursorRow = 0, shownCursorColumn = 0;  // 0: unknown
-    int shownAttribute = -1;                        // -1: unknown
-    int shownCursorVisible = -1;                    // -1: unknown
-    int shownCursorShape = -1;
-    int64_t lastFrameNanos = 0;
-    // Bytes not yet written. A fixed buffer, sent whenever it fills: drawing
-    // never needs memory, so the screen that reports exhausted memory can be drawn.
-    char pending[8192];
-    size_t pendingSize = 0;
-    uint64_t bytesSent = 0;
-    int writeError = 0;  // errno of the first write to standard output that failed
+    TerminalState state;  // the terminal's own (console/terminal_state.h)
 };
 
 // Takes over the terminal (raw keyboard, hidden cursor) when there is one and
@@ -45,29 +26,19 @@ void startTerminal(Terminal& terminal, int inputFd, int outputFd);
 void showNow(Console& console);
 
 // Sends a frame when the last one is old enough; cheap enough for every
-// record of a scan. Also where a keyboard break is noticed.
+// record of a scan. Also where a keyboard break or a termination request is
+// noticed (checkBreakOrEnd).
 void showSoon(Console& console);
 
-// Whether showSoon would send a frame now: lets a busy loop draw its rows
-// into the model only when a frame will show them.
-bool frameDue(const Console& console);
-
-// Raises EndRequest after a signal that ends the run (SIGTERM, a hang-up…),
-// and KeyboardBreak when Ctrl+C was pressed outside line input.
-void checkKeyboardBreak();
-
-// A Ctrl+C that the system has turned into SIGINT and that no check has taken
-// yet counts for nothing: for the break's own emptying of the keyboard buffer.
-void forgetKeyboardBreak();
+// For a busy loop that redraws part of the screen as it goes: when the
+// terminal is due a frame, `draw` brings the model up to date and the frame
+// goes out; otherwise nothing is drawn, as nobody would see it. Also where a
+// keyboard break or a termination request is noticed (checkBreakOrEnd).
+void showWhenDue(Console& console, const std::function<void()>& draw);
 
 // Waits the given time, however many signals come meanwhile; raises
 // EndRequest after a signal that ends the run.
 void waitUnbroken(Terminal& terminal, int ms);
-
-// Sleeps up to the given time; a keyboard break, a termination request, a
-// resize or a resume ends the sleep at once, for the caller to look at
-// (checkKeyboardBreak, showSoon). For waits that poll something else.
-void sleepUnlessSignalled(int ms);
 
 // Waits for one key and takes all the bytes it sends (an arrow sends several).
 // A Ctrl+C counts as that key, whether it arrives as a byte or as SIGINT.
@@ -76,16 +47,13 @@ void waitForAnyKey(Terminal& terminal);
 
 // The last frame, the cursor where the model has it, the modes as found.
 // Without a terminal on standard output the final screen is written as text;
-// false when that text could not be written whole (writeError says why).
-bool finishTerminal(Console& console);
+// returns 0, or the errno of the write that kept that text from going out whole.
+int finishTerminal(Console& console);
 
 // Gives the terminal back (modes, colours, cursor) without drawing anything:
 // the last resort when the program is about to end abnormally. Safe in a
 // signal handler.
 void giveTerminalBack();
-
-// Takes the keyboard over again after a stop. Safe in a signal handler.
-void takeTerminalAgain();
 
 // Line input: keys that the terminal would turn into signals arrive as bytes.
 void setLineInput(Terminal& terminal, bool on);
@@ -96,7 +64,3 @@ int readInputByte(Terminal& terminal, int timeoutMs);
 
 // Sounds the bell.
 void ringBell(Terminal& terminal);
-
-// The plain-text form of the screen: one line a row, trailing blanks cut,
-// trailing empty rows left out, every byte by its UTF-8 glyph.
-std::string screenAsText(const Console& console);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "console/screen_for_tests.h"
+
 namespace {
 
 // A terminal whose output is a pipe we read back, so frames can be checked byte by byte.
@@ -92,7 +94,7 @@ TEST(Terminal, AFrameLargerThanTheOutputBufferArrivesWhole) {
             printText(p.console, "\xDB");
         }
     std::string frame = p.frame();
-    EXPECT_GT(frame.size(), sizeof(Terminal::pending)) << "the case needs a frame that does not fit at once";
+    EXPECT_GT(frame.size(), sizeof(TerminalState::pending)) << "the case needs a frame that does not fit at once";
     size_t blocks = 0;
     for (size_t at = 0; (at = frame.find("\xE2\x96\x88", at)) != std::string::npos; at += 3) ++blocks;
     EXPECT_EQ(blocks, size_t(screenRows * screenColumns));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/run_failure.h"
+#include "console/terminal.h"
 #include "scan/match_list.h"
 #include "scan/scan_test_support.h"
 #include "scan/status_screen.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/run_failure.h"
+#include "console/screen_for_tests.h"
 #include "scan/match_list.h"
 #include "scan/scan_test_support.h"
 #include "scan/user_record_test_support.h"

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "console/screen_for_tests.h"
+
 namespace {
 
 std::string textAt(const Console& console, int row, int column, size_t length) {

@@ -3,8 +3,9 @@
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/bulletin_paths.h"
 #include "bulletin/plain_bulletin.h"
-#include "config/config.h"
-#include "config/directory_wait.h"
+#include "config/load_config.h"
+#include "console/lock_wait.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 #include "files/trusted_files.h"
 #include "scan/match_list.h"
@@ -38,8 +39,8 @@ void runBulletin(Console& console) {
     showSoon(console);
     // A break during a bulletin lets that bulletin finish whole, then ends the run.
     writePlainBulletin(config, list, kept);
-    checkKeyboardBreak();
+    checkBreakOrEnd();
     writeAnsiBulletin(config, list, kept);
-    checkKeyboardBreak();
+    checkBreakOrEnd();
     removeMatchListFiles(lists);
 }

@@ -1,16 +1,13 @@
 #include "shell/entry.h"
 
 #include <signal.h>
-#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <new>
 
 #include "base/run_failure.h"
-#include "base/standard_streams.h"
 #include "config/setup.h"
 #include "console/signals.h"
 #include "console/terminal.h"
@@ -27,7 +24,7 @@ constexpr int breakDelayMs = 200;
 
 void emptyKeyboardBuffer(Terminal* terminal) {
     if (terminal && terminal->inputIsTerminal) tcflush(terminal->inputFd, TCIFLUSH);
-    forgetKeyboardBreak();
+    clearKeyboardBreak();
 }
 
 RunEnd endByRequest(const EndRequest& request, std::string cause = {}) {
@@ -97,16 +94,4 @@ RunEnd runProgram(Console& console, int argc, const char* const* argv) {
     } catch (const EndRequest& request) {
         return endByRequest(request);
     }
-}
-
-void tellStandardError(std::string_view text, const char* reason) {
-    static const char name[] = "kudomatic: ", separator[] = ": ", newline[] = "\n";
-    const char* prefix = standardErrorPrefix();
-    iovec pieces[6] = {{const_cast<char*>(prefix), std::strlen(prefix)},
-                       {const_cast<char*>(name), sizeof name - 1},
-                       {const_cast<char*>(text.data()), text.size()},
-                       {const_cast<char*>(separator), reason ? sizeof separator - 1 : 0},
-                       {const_cast<char*>(reason ? reason : ""), reason ? std::strlen(reason) : 0},
-                       {const_cast<char*>(newline), 1}};
-    (void)!writev(2, pieces, 6);
 }

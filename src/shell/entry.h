@@ -3,7 +3,6 @@
 // a run is caught, the run mode, the bulletin run's steps, the banner and the
 // error screen. It may include every other folder; none includes it.
 #include <string>
-#include <string_view>
 
 #include "console/console.h"
 
@@ -35,7 +34,3 @@ RunEnd endAtErrorScreen(Console& console, std::string cause);
 // screen are a terminal, "Hit any key to return to system" and a wait for
 // one key. A second Ctrl+C at any moment of this is just a key.
 RunEnd endWithBreak(Console& console);
-
-// Writes "kudomatic: " and the text as one line to standard error, without
-// needing memory.
-void tellStandardError(std::string_view text, const char* reason = nullptr);

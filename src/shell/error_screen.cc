@@ -8,12 +8,8 @@ void showErrorScreen(Console& console, const std::string& cause) {
     // Let the terminal show what the run had drawn before it is cleared away.
     showNow(console);
     clearScreen(console);
-    locate(console, 13, 18);
-    setColor(console, 12, 0);
-    printLine(console, "ERROR:");
-    locate(console, 13, 25);
-    setColor(console, 15, 0);
-    printLine(console, "Please check KUDOMAT.CFG file for errors.");
+    printLineAt(console, 12, 13, 18, "ERROR:");
+    printLineAt(console, 15, 13, 25, "Please check KUDOMAT.CFG file for errors.");
     // The cause is the system's UTF-8 (file names included); the screen is CP437.
     // It starts under "ERROR:" when it fits there, else at the left edge.
     std::string line = utf8ToCp437(cause);
@@ -24,8 +20,6 @@ void showErrorScreen(Console& console, const std::string& cause) {
         size_t head = longestCause / 2, tail = longestCause - head - 3;
         line = line.substr(0, head) + "..." + line.substr(line.size() - tail);
     }
-    setColor(console, 7, 0);
-    locate(console, 15, line.size() <= screenColumns - 17 ? 18 : 1);
-    printLine(console, line);
+    printLineAt(console, 7, 15, line.size() <= screenColumns - 17 ? 18 : 1, line);
     pause(console, 4);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "base/standard_error.h"
 #include "base/standard_streams.h"
 #include "console/signals.h"
 #include "console/terminal.h"
@@ -53,14 +54,14 @@ int main(int argc, char** argv) {
     } catch (...) {
         end = {exitFailure, {}, "Ended by an unexpected failure"};
     }
-    bool screenWritten = finishTerminal(console);
+    int screenError = finishTerminal(console);
     // For cron, logs and scripts: the cause whole, once, where the screen is not.
     if (!isatty(2)) {
         if (!end.cause.empty()) tellStandardError(end.cause);
         if (end.brokenOff) tellStandardError(end.brokenOff);
     }
-    if (!screenWritten) {
-        tellStandardError("Cannot write the final screen to standard output", std::strerror(terminal.writeError));
+    if (screenError != 0) {
+        tellStandardError("Cannot write the final screen to standard output", std::strerror(screenError));
         if (end.status == exitSuccess) end.status = exitFailure;
     }
     endBySignalIfAsked();

@@ -1,27 +1,20 @@
 #include "shell/usage.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
+#include "base/standard_error.h"
+#include "files/system_file.h"
 #include "shell/entry.h"
 #include "version.h"
 
 namespace {
 
 int printText(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(1, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            tellStandardError("Cannot write to standard output", std::strerror(n < 0 ? errno : EIO));
-            return exitFailure;
-        }
-        text.remove_prefix(size_t(n));
-    }
-    return exitSuccess;
+    const Written written = writeAll(1, text);
+    if (written.error == 0) return exitSuccess;
+    tellStandardError("Cannot write to standard output", std::strerror(written.error));
+    return exitFailure;
 }
 
 }  // namespace

@@ -1,22 +1,16 @@
-#include "config/directory_wait.h"
-
-#include <time.h>
+#include "console/lock_wait.h"
 
 #include <string>
 
+#include "base/monotonic_clock.h"
 #include "base/run_failure.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 
 namespace {
 
 constexpr int pollMilliseconds = 100;
 constexpr int waitingRow = 11, waitingColumn = 6;
-
-int64_t nowMillis() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
 
 // Two lines under the question screen, the answers above them left in view.
 // Each as wide as the screen allows, blanks over what an earlier one said.
@@ -43,7 +37,7 @@ void showWaiting(Console& console, const LockHolder& holder) {
 }  // namespace
 
 void lockWorkingDirectory(Console& console, DirectoryLock& lock, LockWait wait) {
-    const int64_t deadline = nowMillis() + lockWaitSeconds * 1000;
+    const int64_t deadline = monotonicMillis() + lockWaitSeconds * 1000;
     bool shown = false;
     LockHolder shownHolder;
     for (;;) {
@@ -52,11 +46,11 @@ void lockWorkingDirectory(Console& console, DirectoryLock& lock, LockWait wait) 
         // Where it cannot be told whether anybody holds the lock, not even
         // setup waits longer than the bounded wait: it might wait for nobody.
         bool bounded = wait == LockWait::bounded || holder.cannotTell;
-        if (bounded && nowMillis() >= deadline && holder.cannotTell)
+        if (bounded && monotonicMillis() >= deadline && holder.cannotTell)
             fail("Cannot tell whether a run of " + holder.fileOwner + " still uses this directory: this user may " +
                  "not open " + lockFileName + ", which is " + holder.fileOwner +
                  "'s, and the system's locks are hidden here; try again once it has ended");
-        if (bounded && nowMillis() >= deadline)
+        if (bounded && monotonicMillis() >= deadline)
             fail("Another Kudomatic run is using this directory (" + describeHolder(holder) +
                  "); try again once it has ended");
         if (wait == LockWait::whileHeld && (!shown || (holder.pid != 0 && holder != shownHolder))) {
@@ -66,6 +60,6 @@ void lockWorkingDirectory(Console& console, DirectoryLock& lock, LockWait wait) 
             shownHolder = holder;
         }
         showSoon(console);  // a keyboard break noticed, a resized or resumed terminal redrawn
-        sleepUnlessSignalled(pollMilliseconds);
+        waitForInputOrSignal(-1, pollMilliseconds);
     }
 }

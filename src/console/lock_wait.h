@@ -1,6 +1,7 @@
 #pragma once
-// Waiting for the directory lock (files/directory_lock.h) while another run
-// of the same directory holds it.
+// The screen's wait for the directory lock (files/directory_lock.h) while
+// another run of the same directory holds it: the bulletin run's, bounded,
+// and setup's at a keyboard, with what it waits for shown below its answers.
 #include "console/console.h"
 #include "files/directory_lock.h"
 
