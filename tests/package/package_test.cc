@@ -99,7 +99,8 @@ TEST(Package, HoldsTheShippedFilesUnderUsr) {
     const std::string guide = readFile(sourceDir + "/docs/guide.md");
     const std::string readme = doc + (guide.size() < 4096 ? "/README.md" : "/README.md.gz");
     const std::string news = readFile(sourceDir + "/NEWS.md");
-    const std::string newsFile = doc + (news.size() < 4096 ? "/NEWS.md" : "/NEWS.md.gz");
+    // NEWS files, like changelogs, it compresses whatever their size.
+    const std::string newsFile = doc + "/NEWS.md.gz";
     std::set<std::string> expected = {"/usr/bin/kudomatic", "/usr/share/man/man1/kudomatic.1.gz",
                                       doc + "/copyright", doc + "/changelog.gz", readme, newsFile,
                                       doc + "/examples/USERS.DAT", doc + "/examples/kudomatic@.service"};
@@ -114,7 +115,7 @@ TEST(Package, HoldsTheShippedFilesUnderUsr) {
     EXPECT_EQ(readFile(root.path + doc + "/copyright"), readFile(sourceDir + "/debian/copyright"));
     EXPECT_EQ(gunzipped(root.path + "/usr/share/man/man1/kudomatic.1.gz"), readFile(sourceDir + "/man/kudomatic.1"));
     EXPECT_EQ(readme.ends_with(".gz") ? gunzipped(root.path + readme) : readFile(root.path + readme), guide);
-    EXPECT_EQ(newsFile.ends_with(".gz") ? gunzipped(root.path + newsFile) : readFile(root.path + newsFile), news);
+    EXPECT_EQ(gunzipped(root.path + newsFile), news);
     std::string service = readFile(root.path + doc + "/examples/kudomatic@.service");
     EXPECT_NE(service.find("\nExecStart=/usr/bin/kudomatic\n"), std::string::npos) << service;
     EXPECT_EQ(gunzipped(root.path + doc + "/changelog.gz"), readFile(sourceDir + "/debian/changelog"));
