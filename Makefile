@@ -162,7 +162,7 @@ ports: with-tests
 
 # The units under a real systemd (not part of make test, needs root): the
 # package built, a minimal Debian 12 tree with systemd booted in a container,
-# the README's and the guide's systemd steps followed there and their results
+# the installed guide's own command blocks followed there and their results
 # checked. In build/service-check, which keeps the tree's tarball for the
 # next check.
 SERVICE_CHECK_PACKAGES := mmdebstrap systemd-container
