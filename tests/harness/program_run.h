@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness/terminal_screen.h"
+#include "support/patience.h"
 
 enum class Input { terminal, nullDevice, pipe };  // pipe: written with sendKeys, ended with closeInput
 enum class Output { terminal, file, closedPipe };  // file: read with redirectedOutput
@@ -53,9 +54,6 @@ struct ProgramRun {
 
 // Kudomatic started in the given working directory with the given arguments.
 RunOptions kudomaticIn(const std::string& directory, std::vector<std::string> args = {});
-
-// Waits long enough for anything a healthy program does, short of a hang.
-constexpr int patientMs = 15000;
 
 // The modes of a fresh xterm: cooked input with echo and signals, CR to NL
 // on input, NL to CR NL on output, UTF-8.

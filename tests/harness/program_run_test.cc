@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "harness/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
