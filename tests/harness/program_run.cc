@@ -66,6 +66,16 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+// A descriptor of ours closed when it goes out of scope: the ends that only
+// the child keeps, closed here however the start goes.
+struct OwnedFd {
+    int fd = -1;
+    OwnedFd() = default;
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    ~OwnedFd() { closeFd(fd); }
+};
+
 std::string procFile(pid_t pid, const char* name) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
     std::stringstream text;
@@ -206,18 +216,21 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
-    int slave = -1;
-    if (openpty(&run.master, &slave, nullptr, &modes, &size) != 0) return failStart(run, "openpty");
+    OwnedFd slave, childInput, childOutput;  // the child's own ends; ours are in run
+    if (openpty(&run.master, &slave.fd, nullptr, &modes, &size) != 0) return failStart(run, "openpty");
     fcntl(run.master, F_SETFD, FD_CLOEXEC);
     fcntl(run.master, F_SETFL, O_NONBLOCK);
     run.modesBefore = currentModes(run);
 
-    int input = slave, output = slave;
-    if (options.input == Input::nullDevice) input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int input = slave.fd, output = slave.fd;
+    if (options.input == Input::nullDevice) {
+        input = childInput.fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (input < 0) return failStart(run, "open /dev/null");
+    }
     if (options.input == Input::pipe) {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return failStart(run, "pipe");
-        input = ends[0];
+        input = childInput.fd = ends[0];
         run.inputPipe = ends[1];
         fcntl(run.inputPipe, F_SETFL, O_NONBLOCK);
         signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not end the test
@@ -235,9 +248,9 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return failStart(run, "pipe");
         close(ends[0]);
-        output = ends[1];
+        output = childOutput.fd = ends[1];
     }
-    int errors = slave;
+    int errors = slave.fd;
     if (options.errors == Output::file && !options.errorsPath.empty()) {
         run.errorFile = errors = open(options.errorsPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (errors < 0) return failStart(run, "open the error file");
@@ -254,11 +267,8 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
     std::vector<char*> argv = pointersTo(args), envp = pointersTo(environment);
 
     run.pid = fork();
-    if (run.pid == 0) becomeProgram(slave, input, output, errors, options.directory, argv.data(), envp.data());
-    if (run.pid < 0) failStart(run, "fork");
-    close(slave);
-    if (input != slave) close(input);
-    if (options.output == Output::closedPipe) close(output);
+    if (run.pid == 0) becomeProgram(slave.fd, input, output, errors, options.directory, argv.data(), envp.data());
+    if (run.pid < 0) return failStart(run, "fork");
 }
 
 void sendKeys(ProgramRun& run, std::string_view bytes) {

@@ -124,6 +124,19 @@ TEST(ProgramRun, KeysThroughAPipeAndItsEnd) {
     EXPECT_EQ(screenText(empty.screen), "end of input\n");
 }
 
+TEST(ProgramRun, AStartThatFailsHalfwayLeavesNoDescriptorOpen) {
+    size_t before = fileNames("/proc/self/fd").size();
+    {
+        RunOptions options = shell("true");
+        options.input = Input::pipe;
+        options.output = Output::file;
+        options.outputPath = "/nonexistent/directory/out";
+        ProgramRun run;
+        EXPECT_NONFATAL_FAILURE(startProgram(run, options), "open the output file");
+    }
+    EXPECT_EQ(fileNames("/proc/self/fd").size(), before);
+}
+
 TEST(ProgramRun, CtrlCOnTheTerminalInterruptsTheProgram) {
     ProgramRun run;
     startProgram(run, shell("printf ready; exec sleep 60"));
