@@ -53,6 +53,27 @@ void readOutput(ProgramRun& run, int timeoutMs) {
     }
 }
 
+// write(2) to a pipe whose reader may be gone: EPIPE without the SIGPIPE
+// that would end the test, and any SIGPIPE of the test's own left as it is.
+ssize_t writeWithoutSigpipe(int fd, std::string_view bytes) {
+    sigset_t pipeSignal, before, pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigpending(&pending);
+    bool alreadyPending = sigismember(&pending, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    int writeError = errno;
+    if (n < 0 && writeError == EPIPE && !alreadyPending) {
+        timespec now{};  // ours, raised by this write: taken before it is unblocked
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = writeError;
+    return n;
+}
+
 void reap(ProgramRun& run, int flags) {
     int status = 0;
     if (run.pid <= 0 || run.exited || waitpid(run.pid, &status, flags) != run.pid) return;
@@ -233,7 +254,6 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
         input = childInput.fd = ends[0];
         run.inputPipe = ends[1];
         fcntl(run.inputPipe, F_SETFL, O_NONBLOCK);
-        signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not end the test
     }
     if (options.output == Output::file && !options.outputPath.empty()) {
         run.outputFile = output = open(options.outputPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -275,7 +295,7 @@ void sendKeys(ProgramRun& run, std::string_view bytes) {
     int fd = run.inputPipe >= 0 ? run.inputPipe : run.master;
     auto deadline = deadlineIn(patientMs);
     while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
+        ssize_t n = fd == run.inputPipe ? writeWithoutSigpipe(fd, bytes) : write(fd, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(size_t(n));
         } else if (n < 0 && errno == EAGAIN && msLeft(deadline) > 0) {

@@ -124,6 +124,21 @@ TEST(ProgramRun, KeysThroughAPipeAndItsEnd) {
     EXPECT_EQ(screenText(empty.screen), "end of input\n");
 }
 
+TEST(ProgramRun, KeysToAProgramThatClosedItsInputFailTheTestWithoutASigpipe) {
+    RunOptions options = shell("exec 0<&-; printf closed; exec sleep 60");
+    options.input = Input::pipe;
+    ProgramRun run;
+    startProgram(run, options);
+    ASSERT_TRUE(waitForText(run, 1, 1, "closed"));
+    EXPECT_NONFATAL_FAILURE(sendKeys(run, "x"), "cannot send keys");
+    struct sigaction pipeAction {};
+    sigaction(SIGPIPE, nullptr, &pipeAction);
+    EXPECT_EQ(pipeAction.sa_handler, SIG_DFL) << "a SIGPIPE of the test's own still ends it";
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the write's own SIGPIPE is taken, not left pending";
+}
+
 TEST(ProgramRun, AStartThatFailsHalfwayLeavesNoDescriptorOpen) {
     size_t before = fileNames("/proc/self/fd").size();
     {
