@@ -53,6 +53,30 @@ void readOutput(ProgramRun& run, int timeoutMs) {
     }
 }
 
+// Sleeps until the program sends output or ends, at most timeoutMs, and
+// reads what it sent; the caller reaps. Without a pidfd (pidfd_open missing,
+// as under some emulators) nothing wakes the sleep at the end: it is cut
+// short so that the caller asks waitpid again soon.
+void waitOnProgram(ProgramRun& run, int timeoutMs) {
+    pollfd ready[2];
+    nfds_t count = 0;
+    if (!run.outputEnded) ready[count++] = {run.master, POLLIN, 0};
+    if (!run.exited && run.pidfd >= 0) ready[count++] = {run.pidfd, POLLIN, 0};
+    if (!run.exited && run.pidfd < 0) timeoutMs = std::min(timeoutMs, 10);
+    if (count > 0) poll(ready, count, timeoutMs);
+    readOutput(run, 0);
+}
+
+// A descriptor that becomes readable when the process ends, or -1.
+int openPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return int(syscall(SYS_pidfd_open, pid, 0));  // close-on-exec already
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
 // write(2) to a pipe whose reader may be gone: EPIPE without the SIGPIPE
 // that would end the test, and any SIGPIPE of the test's own left as it is.
 ssize_t writeWithoutSigpipe(int fd, std::string_view bytes) {
@@ -191,6 +215,7 @@ ProgramRun::~ProgramRun() {
         kill(-pid, SIGKILL);
         reap(*this, 0);
     }
+    closeFd(pidfd);
     closeFd(master);
     closeFd(inputPipe);
     closeFd(outputFile);
@@ -289,6 +314,7 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
     run.pid = fork();
     if (run.pid == 0) becomeProgram(slave.fd, input, output, errors, options.directory, argv.data(), envp.data());
     if (run.pid < 0) return failStart(run, "fork");
+    run.pidfd = openPidfd(run.pid);
 }
 
 void sendKeys(ProgramRun& run, std::string_view bytes) {
@@ -351,7 +377,9 @@ bool waitForInputSleep(ProgramRun& run, int timeoutMs) {
     auto deadline = deadlineIn(timeoutMs);
     while (!sleepsWaitingForInput(run.pid)) {
         if (!stillRunning(run) || msLeft(deadline) == 0) return false;
-        readOutput(run, std::min(msLeft(deadline), 1));  // it may be waiting for us to read its output
+        // Its going to sleep wakes nothing; only /proc shows it, looked at every ms.
+        // Meanwhile it may be waiting for us to read its output.
+        waitOnProgram(run, std::min(msLeft(deadline), 1));
     }
     return stillRunning(run);
 }
@@ -365,7 +393,7 @@ bool typeAndWaitUntilRead(ProgramRun& run, std::string_view keys, int timeoutMs)
     // Read every key, then asleep: it sleeps after the last of them.
     while (bytesReadBy(run.pid) < readAfter || !sleepsWaitingForInput(run.pid)) {
         if (!stillRunning(run) || msLeft(deadline) == 0) return false;
-        readOutput(run, std::min(msLeft(deadline), 1));
+        waitOnProgram(run, std::min(msLeft(deadline), 1));
     }
     return stillRunning(run);
 }
@@ -386,7 +414,7 @@ int waitForExit(ProgramRun& run, int timeoutMs) {
             run.exitStatus = -1;
             return -1;
         }
-        readOutput(run, std::min(msLeft(deadline), 10));
+        waitOnProgram(run, msLeft(deadline));
         reap(run, WNOHANG);
     }
     if (run.master >= 0) run.modesAfter = currentModes(run);

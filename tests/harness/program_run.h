@@ -38,6 +38,7 @@ struct ProgramRun {
     int inputPipe = -1;   // our end of the program's standard input (Input::pipe)
     int outputFile = -1;  // the program's standard output (Output::file)
     int errorFile = -1;   // its standard error (errors = Output::file)
+    int pidfd = -1;       // readable once it has ended; -1 where the kernel has no pidfd_open
     TerminalScreen screen;
     bool outputEnded = false;  // every holder of the terminal's far end has closed it
     bool exited = false;
