@@ -203,6 +203,15 @@ void say(const char* text) {
     _exit(127);
 }
 
+// Every byte in the file, read from its start whatever its offset.
+std::string wholeFile(int fd) {
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, off_t(bytes.size()))) > 0;)
+        bytes.append(buffer, size_t(n));
+    return bytes;
+}
+
 void failStart(ProgramRun& run, const char* what) {
     ADD_FAILURE() << "harness: " << what << ": " << strerror(errno);
     run.exited = run.outputEnded = true;
@@ -439,21 +448,9 @@ size_t bytesFromProgram(const ProgramRun& run) {
     return run.screen.received.size();
 }
 
-std::string redirectedOutput(const ProgramRun& run) {
-    std::string bytes;
-    char buffer[65536];
-    for (ssize_t n; (n = pread(run.outputFile, buffer, sizeof buffer, off_t(bytes.size()))) > 0;)
-        bytes.append(buffer, size_t(n));
-    return bytes;
-}
+std::string redirectedOutput(const ProgramRun& run) { return wholeFile(run.outputFile); }
 
-std::string redirectedErrors(const ProgramRun& run) {
-    std::string bytes;
-    char buffer[65536];
-    for (ssize_t n; (n = pread(run.errorFile, buffer, sizeof buffer, off_t(bytes.size()))) > 0;)
-        bytes.append(buffer, size_t(n));
-    return bytes;
-}
+std::string redirectedErrors(const ProgramRun& run) { return wholeFile(run.errorFile); }
 
 termios currentModes(const ProgramRun& run) {
     termios modes{};
