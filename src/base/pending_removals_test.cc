@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/descriptor.h"
-#include "harness/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

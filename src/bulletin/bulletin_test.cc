@@ -6,8 +6,8 @@
 
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/plain_bulletin.h"
-#include "harness/bulletin_board.h"
-#include "harness/scratch_dir.h"
+#include "support/bulletin_board.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "base/run_failure.h"
 #include "config/load_config.h"
-#include "harness/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

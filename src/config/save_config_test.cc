@@ -10,8 +10,8 @@
 
 #include "config/config.h"
 #include "config/load_config.h"
-#include "harness/failure_cause.h"
-#include "harness/scratch_dir.h"
+#include "support/failure_cause.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

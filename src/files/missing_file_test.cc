@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/failure_cause.h"
-#include "harness/other_user.h"
-#include "harness/scratch_dir.h"
+#include "support/failure_cause.h"
+#include "support/scratch_dir.h"
+#include "support/user_process.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "base/run_failure.h"
 #include "files/path_walk.h"
 #include "files/replace_file_test_support.h"
-#include "harness/failure_cause.h"
-#include "harness/scratch_dir.h"
+#include "support/failure_cause.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "scan/match_list.h"
 #include "scan/scan_test_support.h"
 #include "scan/user_record_test_support.h"
-#include "harness/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

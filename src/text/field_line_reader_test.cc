@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "support/failure_cause.h"
+#include "support/scratch_dir.h"
 #include "text/field_line_reader_test_support.h"
 #include "text/field_line_writer.h"
 #include "text/field_line_writer_test_support.h"
 #include "text/text_file_writer_test_support.h"
-#include "harness/failure_cause.h"
-#include "harness/scratch_dir.h"
 
 namespace {
 

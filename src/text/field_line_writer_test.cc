@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "harness/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "harness/failure_cause.h"
-#include "harness/scratch_dir.h"
+#include "support/failure_cause.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "harness/bulletin_board.h"
 #include "harness/program_run.h"
-#include "harness/scratch_dir.h"
 #include "harness/terminal_screen.h"
+#include "support/bulletin_board.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

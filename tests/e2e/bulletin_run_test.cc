@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/bulletin_board.h"
 #include "harness/program_run.h"
-#include "harness/scratch_dir.h"
+#include "support/bulletin_board.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "harness/held_program.h"
 #include "harness/program_run.h"
-#include "harness/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

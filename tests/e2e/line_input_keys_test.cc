@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "harness/program_run.h"
-#include "harness/scratch_dir.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

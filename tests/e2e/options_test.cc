@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "harness/bulletin_board.h"
 #include "harness/program_run.h"
-#include "harness/scratch_dir.h"
 #include "harness/terminal_screen.h"
+#include "support/bulletin_board.h"
+#include "support/scratch_dir.h"
 #include "version.h"
 
 namespace {

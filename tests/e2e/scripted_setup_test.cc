@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "harness/program_run.h"
-#include "harness/scratch_dir.h"
 #include "harness/setup_session.h"
-#include "harness/shell_command.h"
 #include "harness/terminal_screen.h"
+#include "support/scratch_dir.h"
+#include "support/shell_command.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "harness/program_run.h"
-#include "harness/scratch_dir.h"
 #include "harness/setup_session.h"
-#include "harness/shell_command.h"
 #include "harness/terminal_screen.h"
+#include "support/scratch_dir.h"
+#include "support/shell_command.h"
 
 namespace {
 

@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "harness/bulletin_board.h"
 #include "harness/fault_checks.h"
 #include "harness/held_program.h"
 #include "harness/other_user.h"
 #include "harness/program_run.h"
-#include "harness/scratch_dir.h"
 #include "harness/setup_session.h"
-#include "harness/shell_command.h"
 #include "harness/terminal_screen.h"
+#include "support/bulletin_board.h"
+#include "support/scratch_dir.h"
+#include "support/shell_command.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "harness/bulletin_board.h"
 #include "harness/fault_checks.h"
 #include "harness/held_program.h"
 #include "harness/program_run.h"
-#include "harness/scratch_dir.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
+#include "support/bulletin_board.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

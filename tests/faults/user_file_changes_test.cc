@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "harness/bulletin_board.h"
 #include "harness/fault_checks.h"
 #include "harness/held_program.h"
 #include "harness/program_run.h"
-#include "harness/scratch_dir.h"
 #include "harness/terminal_screen.h"
 #include "scan/user_record.h"
 #include "scan/user_record_test_support.h"
+#include "support/bulletin_board.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

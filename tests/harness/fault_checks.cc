@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "harness/scratch_dir.h"
 #include "harness/terminal_screen.h"
+#include "support/scratch_dir.h"
 
 void expectTerminalGivenBack(const ProgramRun& run) {
     EXPECT_EQ(modesText(run.modesAfter), modesText(run.modesBefore)) << "the terminal's modes";

@@ -53,6 +53,51 @@ void readOutput(ProgramRun& run, int timeoutMs) {
     }
 }
 
+// Sleeps until the program sends output or ends, at most timeoutMs, and
+// reads what it sent; the caller reaps. Without a pidfd (pidfd_open missing,
+// as under some emulators) nothing wakes the sleep at the end: it is cut
+// short so that the caller asks waitpid again soon.
+void waitOnProgram(ProgramRun& run, int timeoutMs) {
+    pollfd ready[2];
+    nfds_t count = 0;
+    if (!run.outputEnded) ready[count++] = {run.master, POLLIN, 0};
+    if (!run.exited && run.pidfd >= 0) ready[count++] = {run.pidfd, POLLIN, 0};
+    if (!run.exited && run.pidfd < 0) timeoutMs = std::min(timeoutMs, 10);
+    if (count > 0) poll(ready, count, timeoutMs);
+    readOutput(run, 0);
+}
+
+// A descriptor that becomes readable when the process ends, or -1.
+int openPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return int(syscall(SYS_pidfd_open, pid, 0));  // close-on-exec already
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// write(2) to a pipe whose reader may be gone: EPIPE without the SIGPIPE
+// that would end the test, and any SIGPIPE of the test's own left as it is.
+ssize_t writeWithoutSigpipe(int fd, std::string_view bytes) {
+    sigset_t pipeSignal, before, pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigpending(&pending);
+    bool alreadyPending = sigismember(&pending, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    int writeError = errno;
+    if (n < 0 && writeError == EPIPE && !alreadyPending) {
+        timespec now{};  // ours, raised by this write: taken before it is unblocked
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = writeError;
+    return n;
+}
+
 void reap(ProgramRun& run, int flags) {
     int status = 0;
     if (run.pid <= 0 || run.exited || waitpid(run.pid, &status, flags) != run.pid) return;
@@ -65,6 +110,16 @@ void closeFd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
 }
+
+// A descriptor of ours closed when it goes out of scope: the ends that only
+// the child keeps, closed here however the start goes.
+struct OwnedFd {
+    int fd = -1;
+    OwnedFd() = default;
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    ~OwnedFd() { closeFd(fd); }
+};
 
 std::string procFile(pid_t pid, const char* name) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
@@ -148,6 +203,15 @@ void say(const char* text) {
     _exit(127);
 }
 
+// Every byte in the file, read from its start whatever its offset.
+std::string wholeFile(int fd) {
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, off_t(bytes.size()))) > 0;)
+        bytes.append(buffer, size_t(n));
+    return bytes;
+}
+
 void failStart(ProgramRun& run, const char* what) {
     ADD_FAILURE() << "harness: " << what << ": " << strerror(errno);
     run.exited = run.outputEnded = true;
@@ -160,6 +224,7 @@ ProgramRun::~ProgramRun() {
         kill(-pid, SIGKILL);
         reap(*this, 0);
     }
+    closeFd(pidfd);
     closeFd(master);
     closeFd(inputPipe);
     closeFd(outputFile);
@@ -206,21 +271,23 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
-    int slave = -1;
-    if (openpty(&run.master, &slave, nullptr, &modes, &size) != 0) return failStart(run, "openpty");
+    OwnedFd slave, childInput, childOutput;  // the child's own ends; ours are in run
+    if (openpty(&run.master, &slave.fd, nullptr, &modes, &size) != 0) return failStart(run, "openpty");
     fcntl(run.master, F_SETFD, FD_CLOEXEC);
     fcntl(run.master, F_SETFL, O_NONBLOCK);
     run.modesBefore = currentModes(run);
 
-    int input = slave, output = slave;
-    if (options.input == Input::nullDevice) input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int input = slave.fd, output = slave.fd;
+    if (options.input == Input::nullDevice) {
+        input = childInput.fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (input < 0) return failStart(run, "open /dev/null");
+    }
     if (options.input == Input::pipe) {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return failStart(run, "pipe");
-        input = ends[0];
+        input = childInput.fd = ends[0];
         run.inputPipe = ends[1];
         fcntl(run.inputPipe, F_SETFL, O_NONBLOCK);
-        signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not end the test
     }
     if (options.output == Output::file && !options.outputPath.empty()) {
         run.outputFile = output = open(options.outputPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -235,9 +302,9 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return failStart(run, "pipe");
         close(ends[0]);
-        output = ends[1];
+        output = childOutput.fd = ends[1];
     }
-    int errors = slave;
+    int errors = slave.fd;
     if (options.errors == Output::file && !options.errorsPath.empty()) {
         run.errorFile = errors = open(options.errorsPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (errors < 0) return failStart(run, "open the error file");
@@ -254,18 +321,16 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
     std::vector<char*> argv = pointersTo(args), envp = pointersTo(environment);
 
     run.pid = fork();
-    if (run.pid == 0) becomeProgram(slave, input, output, errors, options.directory, argv.data(), envp.data());
-    if (run.pid < 0) failStart(run, "fork");
-    close(slave);
-    if (input != slave) close(input);
-    if (options.output == Output::closedPipe) close(output);
+    if (run.pid == 0) becomeProgram(slave.fd, input, output, errors, options.directory, argv.data(), envp.data());
+    if (run.pid < 0) return failStart(run, "fork");
+    run.pidfd = openPidfd(run.pid);
 }
 
 void sendKeys(ProgramRun& run, std::string_view bytes) {
     int fd = run.inputPipe >= 0 ? run.inputPipe : run.master;
     auto deadline = deadlineIn(patientMs);
     while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
+        ssize_t n = fd == run.inputPipe ? writeWithoutSigpipe(fd, bytes) : write(fd, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(size_t(n));
         } else if (n < 0 && errno == EAGAIN && msLeft(deadline) > 0) {
@@ -321,7 +386,9 @@ bool waitForInputSleep(ProgramRun& run, int timeoutMs) {
     auto deadline = deadlineIn(timeoutMs);
     while (!sleepsWaitingForInput(run.pid)) {
         if (!stillRunning(run) || msLeft(deadline) == 0) return false;
-        readOutput(run, std::min(msLeft(deadline), 1));  // it may be waiting for us to read its output
+        // Its going to sleep wakes nothing; only /proc shows it, looked at every ms.
+        // Meanwhile it may be waiting for us to read its output.
+        waitOnProgram(run, std::min(msLeft(deadline), 1));
     }
     return stillRunning(run);
 }
@@ -335,7 +402,7 @@ bool typeAndWaitUntilRead(ProgramRun& run, std::string_view keys, int timeoutMs)
     // Read every key, then asleep: it sleeps after the last of them.
     while (bytesReadBy(run.pid) < readAfter || !sleepsWaitingForInput(run.pid)) {
         if (!stillRunning(run) || msLeft(deadline) == 0) return false;
-        readOutput(run, std::min(msLeft(deadline), 1));
+        waitOnProgram(run, std::min(msLeft(deadline), 1));
     }
     return stillRunning(run);
 }
@@ -356,7 +423,7 @@ int waitForExit(ProgramRun& run, int timeoutMs) {
             run.exitStatus = -1;
             return -1;
         }
-        readOutput(run, std::min(msLeft(deadline), 10));
+        waitOnProgram(run, msLeft(deadline));
         reap(run, WNOHANG);
     }
     if (run.master >= 0) run.modesAfter = currentModes(run);
@@ -381,21 +448,9 @@ size_t bytesFromProgram(const ProgramRun& run) {
     return run.screen.received.size();
 }
 
-std::string redirectedOutput(const ProgramRun& run) {
-    std::string bytes;
-    char buffer[65536];
-    for (ssize_t n; (n = pread(run.outputFile, buffer, sizeof buffer, off_t(bytes.size()))) > 0;)
-        bytes.append(buffer, size_t(n));
-    return bytes;
-}
+std::string redirectedOutput(const ProgramRun& run) { return wholeFile(run.outputFile); }
 
-std::string redirectedErrors(const ProgramRun& run) {
-    std::string bytes;
-    char buffer[65536];
-    for (ssize_t n; (n = pread(run.errorFile, buffer, sizeof buffer, off_t(bytes.size()))) > 0;)
-        bytes.append(buffer, size_t(n));
-    return bytes;
-}
+std::string redirectedErrors(const ProgramRun& run) { return wholeFile(run.errorFile); }
 
 termios currentModes(const ProgramRun& run) {
     termios modes{};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness/terminal_screen.h"
+#include "support/patience.h"
 
 enum class Input { terminal, nullDevice, pipe };  // pipe: written with sendKeys, ended with closeInput
 enum class Output { terminal, file, closedPipe };  // file: read with redirectedOutput
@@ -37,6 +38,7 @@ struct ProgramRun {
     int inputPipe = -1;   // our end of the program's standard input (Input::pipe)
     int outputFile = -1;  // the program's standard output (Output::file)
     int errorFile = -1;   // its standard error (errors = Output::file)
+    int pidfd = -1;       // readable once it has ended; -1 where the kernel has no pidfd_open
     TerminalScreen screen;
     bool outputEnded = false;  // every holder of the terminal's far end has closed it
     bool exited = false;
@@ -53,9 +55,6 @@ struct ProgramRun {
 
 // Kudomatic started in the given working directory with the given arguments.
 RunOptions kudomaticIn(const std::string& directory, std::vector<std::string> args = {});
-
-// Waits long enough for anything a healthy program does, short of a hang.
-constexpr int patientMs = 15000;
 
 // The modes of a fresh xterm: cooked input with echo and signals, CR to NL
 // on input, NL to CR NL on output, UTF-8.

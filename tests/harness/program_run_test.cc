@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "harness/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -122,6 +122,34 @@ TEST(ProgramRun, KeysThroughAPipeAndItsEnd) {
     startProgram(empty, options);
     EXPECT_EQ(waitForExit(empty), 0);
     EXPECT_EQ(screenText(empty.screen), "end of input\n");
+}
+
+TEST(ProgramRun, KeysToAProgramThatClosedItsInputFailTheTestWithoutASigpipe) {
+    RunOptions options = shell("exec 0<&-; printf closed; exec sleep 60");
+    options.input = Input::pipe;
+    ProgramRun run;
+    startProgram(run, options);
+    ASSERT_TRUE(waitForText(run, 1, 1, "closed"));
+    EXPECT_NONFATAL_FAILURE(sendKeys(run, "x"), "cannot send keys");
+    struct sigaction pipeAction {};
+    sigaction(SIGPIPE, nullptr, &pipeAction);
+    EXPECT_EQ(pipeAction.sa_handler, SIG_DFL) << "a SIGPIPE of the test's own still ends it";
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the write's own SIGPIPE is taken, not left pending";
+}
+
+TEST(ProgramRun, AStartThatFailsHalfwayLeavesNoDescriptorOpen) {
+    size_t before = fileNames("/proc/self/fd").size();
+    {
+        RunOptions options = shell("true");
+        options.input = Input::pipe;
+        options.output = Output::file;
+        options.outputPath = "/nonexistent/directory/out";
+        ProgramRun run;
+        EXPECT_NONFATAL_FAILURE(startProgram(run, options), "open the output file");
+    }
+    EXPECT_EQ(fileNames("/proc/self/fd").size(), before);
 }
 
 TEST(ProgramRun, CtrlCOnTheTerminalInterruptsTheProgram) {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "harness/program_run.h"
-#include "harness/scratch_dir.h"
-#include "harness/shell_command.h"
+#include "support/scratch_dir.h"
+#include "support/shell_command.h"
 #include "version.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "harness/scratch_dir.h"
-#include "harness/shell_command.h"
+#include "support/scratch_dir.h"
+#include "support/shell_command.h"
 
 namespace {
 

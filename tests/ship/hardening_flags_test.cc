@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "harness/shell_command.h"
+#include "support/shell_command.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "harness/scratch_dir.h"
-#include "harness/shell_command.h"
+#include "support/scratch_dir.h"
+#include "support/shell_command.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "version.h"
 
 namespace {

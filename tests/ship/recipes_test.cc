@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "harness/bulletin_board.h"
-#include "harness/scratch_dir.h"
-#include "harness/shell_command.h"
+#include "support/bulletin_board.h"
+#include "support/scratch_dir.h"
+#include "support/shell_command.h"
 
 namespace {
 

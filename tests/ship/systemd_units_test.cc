@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/scratch_dir.h"
-#include "harness/shell_command.h"
+#include "support/scratch_dir.h"
+#include "support/shell_command.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "harness/shell_command.h"
+#include "support/shell_command.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>

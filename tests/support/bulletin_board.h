@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 struct BoardConfig {
     std::string userFilePath = "USERS.DAT";

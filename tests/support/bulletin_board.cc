@@ -1,4 +1,4 @@
-#include "harness/bulletin_board.h"
+#include "support/bulletin_board.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
