@@ -12,6 +12,8 @@
 #include "harness/other_user.h"
 #include "harness/scratch_dir.h"
 
+namespace kudomatic {
+
 namespace {
 
 const std::string otherCase = "; on Linux the case of a name counts)";
@@ -94,3 +96,5 @@ TEST(MissingFile, OtherReasonsStandAlone) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

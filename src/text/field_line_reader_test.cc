@@ -14,6 +14,8 @@
 #include "harness/failure_cause.h"
 #include "harness/scratch_dir.h"
 
+namespace kudomatic {
+
 namespace {
 
 struct FieldLineReaderTest : ::testing::Test {
@@ -288,3 +290,5 @@ TEST_F(FieldLineReaderTest, ReadersMoveAndCloseOnce) {
     closeReader(first);
     closeReader(second);
 }
+
+}  // namespace kudomatic

@@ -23,6 +23,8 @@
 #include "scan/user_record.h"
 #include "scan/user_record_test_support.h"
 
+using namespace kudomatic;
+
 namespace {
 
 constexpr uint64_t recordsPerRead = 4096;  // the scan reads the file in blocks of this many records
