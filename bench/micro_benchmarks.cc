@@ -20,6 +20,8 @@
 #include "scan/user_record_test_support.h"
 #include "text/format_number.h"
 
+using namespace kudomatic;
+
 namespace {
 
 // One block of records as a board holds them: names and cities of mixed

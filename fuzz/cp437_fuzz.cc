@@ -7,6 +7,8 @@
 #include "fuzz_check.h"
 #include "text/cp437.h"
 
+using namespace kudomatic;
+
 namespace {
 
 // Well-formed UTF-8: no stray or missing continuation, no overlong form, no

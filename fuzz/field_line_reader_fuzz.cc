@@ -20,6 +20,8 @@
 #include "text/parse_number.h"
 #include "text/text_file_writer_test_support.h"
 
+using namespace kudomatic;
+
 namespace {
 
 // The field-line rules on bytes held in memory; the data ends at the first

@@ -11,6 +11,8 @@
 #include "text/format_number.h"
 #include "text/parse_number.h"
 
+using namespace kudomatic;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= 2) {
         int16_t integer;

@@ -11,6 +11,8 @@
 #include "fuzz_check.h"
 #include "text/cp437.h"
 
+using namespace kudomatic;
+
 namespace {
 
 struct KnownKey {

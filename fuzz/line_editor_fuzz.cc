@@ -14,6 +14,8 @@
 #include "console/screen_for_tests.h"
 #include "fuzz_check.h"
 
+using namespace kudomatic;
+
 namespace {
 
 struct ModelLine {

@@ -16,7 +16,7 @@
 // number: an optional sign, digits with at most one point, an optional
 // exponent (E or D, an optional sign, at least one digit) and an optional type
 // mark. Nothing for any other text.
-inline std::optional<ParsedNumber> referenceParse(std::string_view text) {
+inline std::optional<kudomatic::ParsedNumber> referenceParse(std::string_view text) {
     std::string s;
     for (char c : text)
         if (c != ' ' && c != '\t') s += c;
@@ -78,14 +78,14 @@ inline std::optional<ParsedNumber> referenceParse(std::string_view text) {
     bool plain = !point && !exponentGiven;
     uint64_t limit16 = negative ? 32768 : 32767;
     uint64_t limit32 = negative ? 2147483648ull : 2147483647ull;
-    ParsedNumber result;
+    kudomatic::ParsedNumber result;
     result.restIsBlank = true;
     if (mark == '%' && (!plain || huge || whole > limit16)) {
-        result.outcome = ParsedNumber::TypeMismatch;
+        result.outcome = kudomatic::ParsedNumber::TypeMismatch;
     } else if (mark == '&' && (!plain || huge || whole > limit32)) {
-        result.outcome = ParsedNumber::TypeMismatch;
+        result.outcome = kudomatic::ParsedNumber::TypeMismatch;
     } else if (huge || whole > limit16) {
-        result.outcome = ParsedNumber::Overflow;
+        result.outcome = kudomatic::ParsedNumber::Overflow;
     } else {
         result.value = int16_t(negative ? -int32_t(whole) : int32_t(whole));
     }

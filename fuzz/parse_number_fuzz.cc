@@ -7,6 +7,8 @@
 #include "number_reference.h"
 #include "text/parse_number.h"
 
+using namespace kudomatic;
+
 namespace {
 
 bool sameReading(const ParsedNumber& a, const ParsedNumber& b) {

@@ -9,6 +9,8 @@
 #include "scan/user_record.h"
 #include "scan/user_record_test_support.h"
 
+using namespace kudomatic;
+
 namespace {
 
 // The text before the first NUL of a field, or nothing when it holds none.

@@ -17,6 +17,8 @@
 #include "screenshot/bulletin_view.h"
 #include "text/cp437.h"
 
+using namespace kudomatic;
+
 namespace {
 
 constexpr int virtualRows = 200;

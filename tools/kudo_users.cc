@@ -24,6 +24,8 @@
 #include "scan/user_record_test_support.h"
 #include "text/cp437.h"
 
+using namespace kudomatic;
+
 namespace {
 
 [[noreturn]] void die(const std::string& message) {

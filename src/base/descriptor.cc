@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace kudomatic {
+
 void Descriptor::reset(int fd) {
     if (fd_ >= 0 && fd_ != fd) {
         int error = errno;
@@ -18,3 +20,5 @@ int closeNow(Descriptor& descriptor) {
     if (fd < 0 || ::close(fd) == 0 || errno == EINTR) return 0;
     return errno;
 }
+
+}  // namespace kudomatic

@@ -6,6 +6,9 @@
 // Mind the directory lock (files/directory_lock.h): the system ends a
 // process's fcntl locks on a file at the close of ANY descriptor of it, so
 // where such a lock is held, when a descriptor is reset matters.
+
+namespace kudomatic {
+
 struct Descriptor {
     Descriptor() = default;
     explicit Descriptor(int fd) : fd_(fd) {}
@@ -38,3 +41,5 @@ private:
 // data did not reach it: 0, or the error number close(2) gave. An
 // interrupted close counts as done, as Linux releases the descriptor then.
 int closeNow(Descriptor& descriptor);
+
+}  // namespace kudomatic

@@ -4,6 +4,8 @@
 
 #include "base/run_failure.h"
 
+namespace kudomatic {
+
 namespace {
 
 volatile sig_atomic_t endSignal = 0;
@@ -19,3 +21,5 @@ int endSignalNoted() { return endSignal; }
 void checkEndSignal() {
     if (endSignal != 0) throw EndRequest{endSignal};
 }
+
+}  // namespace kudomatic

@@ -5,6 +5,9 @@
 // at the bottom, so that every layer may look, not only the console's.
 //
 // The first signal noted counts; noting is safe in a signal handler.
+
+namespace kudomatic {
+
 void noteEndSignal(int signalNumber);
 
 // The signal noted, 0 while none came.
@@ -12,3 +15,5 @@ int endSignalNoted();
 
 // Raises EndRequest once a signal asked the run to end.
 void checkEndSignal();
+
+}  // namespace kudomatic

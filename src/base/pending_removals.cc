@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace kudomatic {
+
 namespace {
 
 // A slot is filled while `used` is 0 and only then marked used, so that a
@@ -44,3 +46,5 @@ void removePendingFilesNow() {
         file.used = 0;
     }
 }
+
+}  // namespace kudomatic

@@ -4,6 +4,8 @@
 // here ready to remove, so that a handler for a fatal signal, which cannot
 // unwind, can remove them with unlinkat(2) alone: no allocation, no lock.
 
+namespace kudomatic {
+
 // How many such files may be pending at once (a run has at most one
 // replacement under way; a few more leave room).
 constexpr int maxPendingRemovals = 8;
@@ -21,3 +23,5 @@ void dropPendingRemoval(int slot);
 // Removes every pending file now. Safe in a signal handler; errors are
 // ignored, as nothing more can be done about them there.
 void removePendingFilesNow();
+
+}  // namespace kudomatic

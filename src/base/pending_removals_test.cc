@@ -9,6 +9,8 @@
 #include "base/descriptor.h"
 #include "support/scratch_dir.h"
 
+namespace kudomatic {
+
 namespace {
 
 TEST(PendingRemovals, RemovesWhatIsPendingAndNothingDropped) {
@@ -44,3 +46,5 @@ TEST(PendingRemovals, FullSlotsAndOverlongNamesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace kudomatic {
+
 void fail(std::string cause) { throw RunFailure{std::move(cause), 0}; }
 
 void failWithError(std::string cause, int error) {
@@ -12,3 +14,5 @@ void failWithError(std::string cause, int error) {
 }
 
 void failWithErrno(std::string cause) { failWithError(std::move(cause), errno); }
+
+}  // namespace kudomatic

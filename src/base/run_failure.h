@@ -6,6 +6,8 @@
 // is noticed and caught only at the entry point, which ends the run by it.
 #include <string>
 
+namespace kudomatic {
+
 // The program's one failure. Raised wherever an operation cannot complete;
 // the entry point shows the error screen with `cause`.
 struct RunFailure {
@@ -33,3 +35,5 @@ struct KeyboardBreak {};
 struct EndRequest {
     int signalNumber;
 };
+
+}  // namespace kudomatic

@@ -6,6 +6,8 @@
 
 #include "base/standard_streams.h"
 
+namespace kudomatic {
+
 void tellStandardError(std::string_view text, const char* reason) {
     static const char name[] = "kudomatic: ", separator[] = ": ", newline[] = "\n";
     const char* prefix = standardErrorPrefix();
@@ -17,3 +19,5 @@ void tellStandardError(std::string_view text, const char* reason) {
                        {const_cast<char*>(newline), 1}};
     (void)!writev(2, pieces, 6);
 }
+
+}  // namespace kudomatic

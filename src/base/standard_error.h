@@ -6,4 +6,8 @@
 // handler, so that a fault or a second end signal can still say why.
 #include <string_view>
 
+namespace kudomatic {
+
 void tellStandardError(std::string_view text, const char* reason = nullptr);
+
+}  // namespace kudomatic

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace kudomatic {
+
 namespace {
 
 const char* prefix = "";
@@ -40,3 +42,5 @@ void noteWhetherStandardErrorIsTheJournal() {
 }
 
 const char* standardErrorPrefix() { return prefix; }
+
+}  // namespace kudomatic

@@ -2,6 +2,8 @@
 // The three standard descriptors as the program finds them, and what its
 // standard error is.
 
+namespace kudomatic {
+
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, as
 // daemons and setuid programs do: otherwise the first file the run opens
 // would take that number, and a message meant for standard error (a
@@ -20,3 +22,5 @@ void noteWhetherStandardErrorIsTheJournal();
 // journal (sd-daemon(3): the line is an error), otherwise nothing. Safe in
 // a signal handler.
 const char* standardErrorPrefix();
+
+}  // namespace kudomatic

@@ -7,6 +7,8 @@
 #include "files/replace_file.h"
 #include "text/text_file_writer.h"
 
+namespace kudomatic {
+
 namespace {
 
 const std::string esc = "\x1b";
@@ -37,3 +39,5 @@ void writeAnsiBulletin(const Config& config, const MatchList& list, const KeptFi
     // Written through the walk that was checked: nothing swapped in meanwhile is written.
     replaceWalkedFile(walkBulletinPath("ANSI", config.ansiBulletinPath, kept), out);
 }
+
+}  // namespace kudomatic

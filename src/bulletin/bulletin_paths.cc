@@ -11,6 +11,8 @@
 #include "files/system_file.h"
 #include "scan/match_list.h"
 
+namespace kudomatic {
+
 namespace {
 
 FileIdentity identityNamed(const char* name) {
@@ -75,3 +77,5 @@ void checkBulletinPaths(const Config& config, const KeptFiles& kept) {
     walkBulletinPath("MONO", config.plainBulletinPath, kept);
     walkBulletinPath("ANSI", config.ansiBulletinPath, kept);
 }
+
+}  // namespace kudomatic

@@ -17,6 +17,8 @@
 #include "files/system_file.h"
 #include "scan/user_file.h"
 
+namespace kudomatic {
+
 // What a bulletin must never be, by identity; the match lists once the scan
 // has made them.
 struct KeptFiles {
@@ -36,3 +38,5 @@ void checkBulletinPaths(const Config& config, const KeptFiles& kept);
 // Walks the path of the `what` ("MONO", "ANSI") bulletin for its writing and
 // raises RunFailure when it names one of those files.
 WalkedPath walkBulletinPath(const char* what, const std::string& path, const KeptFiles& kept);
+
+}  // namespace kudomatic

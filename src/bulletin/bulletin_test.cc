@@ -9,6 +9,8 @@
 #include "support/bulletin_board.h"
 #include "support/scratch_dir.h"
 
+namespace kudomatic {
+
 namespace {
 
 const std::string esc = "\x1b";
@@ -104,3 +106,5 @@ TEST(Bulletins, OneTargetForBothEndsWithTheAnsiBulletinAndOldBytesGo) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

@@ -7,6 +7,8 @@
 #include "files/replace_file.h"
 #include "text/text_file_writer.h"
 
+namespace kudomatic {
+
 void writePlainBulletin(const Config& config, const MatchList& list, const KeptFiles& kept) {
     std::string out;  // built whole, so that its room is known before the old file goes
     appendLine(out, " " + config.headerLine1.bytes);
@@ -25,3 +27,5 @@ void writePlainBulletin(const Config& config, const MatchList& list, const KeptF
     // Written through the walk that was checked: nothing swapped in meanwhile is written.
     replaceWalkedFile(walkBulletinPath("MONO", config.plainBulletinPath, kept), out);
 }
+
+}  // namespace kudomatic

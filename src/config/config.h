@@ -9,6 +9,8 @@
 
 #include "text/fixed_text.h"
 
+namespace kudomatic {
+
 inline constexpr const char* configFileName = "kudomat.cfg";
 
 struct Config {
@@ -25,3 +27,5 @@ struct Config {
     int16_t level2 = 0;  // 0 or less: none
     int16_t level3 = 0;  // 0 or less: none
 };
+
+}  // namespace kudomatic

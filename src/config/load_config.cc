@@ -11,6 +11,8 @@
 #include "text/cp437.h"
 #include "text/field_line_reader.h"
 
+namespace kudomatic {
+
 namespace {
 
 const char* const rewriteHint = " (kudomatic setup writes them so)";
@@ -93,3 +95,5 @@ void checkConfigPaths(const Config& config) {
     checkPath(config.plainBulletinPath, &SettingValues::plainBulletinPath);
     checkPath(config.ansiBulletinPath, &SettingValues::ansiBulletinPath);
 }
+
+}  // namespace kudomatic

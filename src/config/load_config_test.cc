@@ -6,6 +6,8 @@
 #include "config/load_config.h"
 #include "support/scratch_dir.h"
 
+namespace kudomatic {
+
 namespace {
 
 const std::string sevenTexts =
@@ -117,3 +119,5 @@ TEST(LoadConfig, AnEmptyPathIsNamedByItsLine) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

@@ -11,6 +11,8 @@
 #include "text/field_line_writer.h"
 #include "text/text_file_writer.h"
 
+namespace kudomatic {
+
 namespace {
 
 // The umask, with group and others write taken away for as long as it lives.
@@ -37,3 +39,5 @@ void saveConfigTo(const std::string& path, const SettingValues& answers) {
 }
 
 void saveConfig(const SettingValues& answers) { saveConfigTo(configFileName, answers); }
+
+}  // namespace kudomatic

@@ -4,6 +4,8 @@
 
 #include "config/settings.h"
 
+namespace kudomatic {
+
 // Writes the answers as a new kudomat.cfg in the current directory.
 void saveConfig(const SettingValues& answers);
 
@@ -12,3 +14,5 @@ void saveConfig(const SettingValues& answers);
 // takes its name, with the old one's owner, mode and attributes; a new one is
 // made without write for group and others, whom no run would obey.
 void saveConfigTo(const std::string& path, const SettingValues& answers);
+
+}  // namespace kudomatic

@@ -13,6 +13,8 @@
 #include "support/failure_cause.h"
 #include "support/scratch_dir.h"
 
+namespace kudomatic {
+
 namespace {
 
 SettingValues sampleAnswers() {
@@ -72,3 +74,5 @@ TEST(SaveConfig, ABulletinRunLoadsWhatSetupSaved) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

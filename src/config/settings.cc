@@ -1,5 +1,7 @@
 #include "config/settings.h"
 
+namespace kudomatic {
+
 namespace {
 
 using Kind = SettingKind;
@@ -35,3 +37,5 @@ int lineOf(std::string SettingValues::*text) {
         if (settings[line - 1].text == text) return line;
     return 0;
 }
+
+}  // namespace kudomatic

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kudomatic {
+
 // The ten values as kudomat.cfg carries them, in CP437: the texts as typed
 // (header lines whole, paths as written), the three levels.
 struct SettingValues {
@@ -44,3 +46,5 @@ extern const Setting settings[settingCount];
 
 // The line of kudomat.cfg (1 to 10) that holds a value of SettingValues.
 int lineOf(std::string SettingValues::*text);
+
+}  // namespace kudomatic

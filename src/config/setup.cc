@@ -12,6 +12,8 @@
 #include "files/replace_file.h"
 #include "files/trusted_files.h"
 
+namespace kudomatic {
+
 namespace {
 
 // The ruler's numbers and bars measure the header typed below them: the
@@ -83,3 +85,5 @@ void runSetup(Console& console) {
     printLineAt(console, 10, 12, 25, "A KUDOMAT.CFG file has been created.");
     printLineAt(console, 11, 14, 6, "If Kudomatic does not run properly, check the KUDOMAT.CFG file for errors.");
 }
+
+}  // namespace kudomatic

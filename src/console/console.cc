@@ -4,6 +4,8 @@
 
 #include "base/run_failure.h"
 
+namespace kudomatic {
+
 uint8_t attributeOf(int foreground, int background) {
     uint8_t attribute = static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15));
     if (foreground >= 16) attribute |= 0x80;
@@ -98,3 +100,5 @@ void printLineAt(Console& console, int foreground, int row, int column, std::str
     locate(console, row, column);
     printLine(console, text);
 }
+
+}  // namespace kudomatic

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace kudomatic {
+
 constexpr int screenRows = 25;
 constexpr int screenColumns = 80;
 constexpr int scrollingRows = 24;  // rows 1 to 24 scroll; row 25 never does
@@ -57,3 +59,5 @@ void printLineAt(Console& console, int foreground, int row, int column, std::str
 // The single steps the operations above are made of; line input uses them too.
 void writeCharacter(Console& console, uint8_t character);
 void lineBreak(Console& console);
+
+}  // namespace kudomatic

@@ -7,6 +7,8 @@
 #include "base/run_failure.h"
 #include "console/screen_for_tests.h"
 
+namespace kudomatic {
+
 namespace {
 
 std::string rowText(const Console& console, int row) {
@@ -146,3 +148,5 @@ TEST(Console, WritesUseTheColoursCurrentAtTheTime) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

@@ -4,6 +4,8 @@
 
 #include "text/cp437.h"
 
+namespace kudomatic {
+
 namespace {
 
 constexpr uint8_t escapeByte = 27;
@@ -200,3 +202,5 @@ void decodeScriptByte(ScriptDecoder& d, uint8_t byte, std::vector<Key>& keys) {
     else
         emit(keys, KeyCode::Character, static_cast<uint8_t>(cp437));
 }
+
+}  // namespace kudomatic

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kudomatic {
+
 enum class KeyCode {
     Character,     // a character to enter; Key::character holds its CP437 byte
     Untypeable,    // a typed character CP437 lacks, or broken UTF-8: the bell
@@ -72,3 +74,5 @@ void decodeScriptByte(ScriptDecoder& decoder, uint8_t byte, std::vector<Key>& ke
 // A line end or the end of the input: a character begun but not finished
 // gives its bytes as CP437 characters.
 void flushScript(ScriptDecoder& decoder, std::vector<Key>& keys);
+
+}  // namespace kudomatic

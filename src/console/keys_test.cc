@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kudomatic {
+
 namespace {
 
 // The keys a burst of terminal bytes gives, ignored ones left out; a lone ESC
@@ -152,3 +154,5 @@ TEST(Keys, TypedUtf8BecomesCp437OrTheBell) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

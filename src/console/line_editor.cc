@@ -4,6 +4,8 @@
 
 #include "text/field_line_writer.h"
 
+namespace kudomatic {
+
 namespace {
 
 bool isWordCharacter(uint8_t c) {
@@ -169,3 +171,5 @@ void drawLine(LineEditor& e, Console& console) {
     console.row = std::max(row, 1);
     console.column = column;
 }
+
+}  // namespace kudomatic

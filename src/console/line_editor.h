@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "console/keys.h"
 
+namespace kudomatic {
+
 constexpr int longestLine = 255;
 
 struct LineEditor {
@@ -38,3 +40,5 @@ KeyEffect applyKey(LineEditor& editor, const Key& key);
 // cursor at the edit position; at the end of a line that ends in column 80,
 // that is the pending-wrap column 81. Wrapping and scrolling are the console's.
 void drawLine(LineEditor& editor, Console& console);
+
+}  // namespace kudomatic

@@ -7,6 +7,8 @@
 
 #include "console/screen_for_tests.h"
 
+namespace kudomatic {
+
 namespace {
 
 Key k(KeyCode c) { return Key{c, 0}; }
@@ -303,3 +305,5 @@ TEST(LineEditor, ALineOnRow25GoesOnInTheScrollingArea) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

@@ -10,6 +10,8 @@
 #include "text/field_line_writer.h"
 #include "text/parse_number.h"
 
+namespace kudomatic {
+
 namespace {
 
 // How long a lone ESC waits for the rest of a sequence before it is the Esc key.
@@ -164,3 +166,5 @@ int16_t readInteger(Console& console, const LineRequest& request) {
         lineBreak(console);
     }
 }
+
+}  // namespace kudomatic

@@ -8,6 +8,8 @@
 
 #include "console/console.h"
 
+namespace kudomatic {
+
 struct LineRequest {
     // What a field line cannot carry (a double quote, Ctrl+Z, ◙, ♪) is not
     // taken (the bell sounds): for texts that go into kudomat.cfg.
@@ -32,3 +34,5 @@ std::string readLine(Console& console, const LineRequest& request = {});
 // would be asked again raises RunFailure instead: every later line of the
 // script would answer the wrong question.
 int16_t readInteger(Console& console, const LineRequest& request = {});
+
+}  // namespace kudomatic

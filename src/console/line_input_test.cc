@@ -10,6 +10,8 @@
 #include "console/screen_for_tests.h"
 #include "console/terminal.h"
 
+namespace kudomatic {
+
 namespace {
 
 // A console whose keyboard is a pipe holding the given bytes and then its end.
@@ -23,14 +25,14 @@ struct PipedConsole {
     PipedConsole(std::string_view bytes, bool asTerminal) {
         EXPECT_EQ(pipe(fds), 0);
         EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
-        close(fds[1]);
+        ::close(fds[1]);
         terminal.inputFd = fds[0];
         terminal.outputFd = -1;
         terminal.inputIsTerminal = asTerminal;
         console.terminal = &terminal;
         clearScreen(console);
     }
-    ~PipedConsole() { close(fds[0]); }
+    ~PipedConsole() { ::close(fds[0]); }
 };
 
 std::string rowText(const Console& console, int row) {
@@ -260,3 +262,5 @@ TEST(LineInput, TheMarkIsWrittenCharacterByCharacter) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

@@ -7,6 +7,8 @@
 #include "console/signals.h"
 #include "console/terminal.h"
 
+namespace kudomatic {
+
 namespace {
 
 constexpr int pollMilliseconds = 100;
@@ -63,3 +65,5 @@ void lockWorkingDirectory(Console& console, DirectoryLock& lock, LockWait wait) 
         waitForInputOrSignal(-1, pollMilliseconds);
     }
 }
+
+}  // namespace kudomatic

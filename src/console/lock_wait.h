@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "files/directory_lock.h"
 
+namespace kudomatic {
+
 // How long a run waits for another to end before it gives up.
 constexpr int lockWaitSeconds = 10;
 
@@ -17,3 +19,5 @@ enum class LockWait {
 // A keyboard break or a termination request ends the wait at once; a resized
 // or resumed terminal is redrawn meanwhile.
 void lockWorkingDirectory(Console& console, DirectoryLock& lock, LockWait wait);
+
+}  // namespace kudomatic

@@ -8,6 +8,8 @@
 #include "console/signals.h"
 #include "console/terminal.h"
 
+namespace kudomatic {
+
 namespace {
 
 // The wait in ticks of the PC clock (18.2 a second) for a number of seconds:
@@ -43,3 +45,5 @@ void pause(Console& console, int seconds) {
         waitForInputOrSignal(watched, step > INT32_MAX ? -1 : int(step));
     }
 }
+
+}  // namespace kudomatic

@@ -6,6 +6,8 @@
 #include "console/console.h"
 #include "text/cp437.h"
 
+namespace kudomatic {
+
 inline const Cell& cellAt(const Console& console, int row, int column) {
     return console.cells[row - 1][column - 1];
 }
@@ -21,3 +23,5 @@ inline std::string screenAsText(const Console& console) {
     }
     return text;
 }
+
+}  // namespace kudomatic

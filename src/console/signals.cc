@@ -11,6 +11,8 @@
 #include "base/run_failure.h"
 #include "base/standard_error.h"
 
+namespace kudomatic {
+
 namespace {
 
 enum class OnSignal {
@@ -304,3 +306,5 @@ void endBySignalIfAsked() {
 }
 
 void ignoreQuitFromNowOn() { signal(SIGQUIT, SIG_IGN); }
+
+}  // namespace kudomatic

@@ -8,6 +8,8 @@
 // from its handler, then takes its default action (a core dump). A signal
 // that the caller left ignored stays ignored (nohup, a background job).
 
+namespace kudomatic {
+
 // What the signals must put right of what the program took over (the
 // terminal's modes, colours and cursor), handed over by whoever took it:
 // plain functions, each safe in a signal handler. This file knows nothing
@@ -54,3 +56,5 @@ void endBySignalIfAsked();
 // The run is over: from now on the keys meet the shell's modes again, and a
 // Ctrl+\ typed then must not turn the end into a core dump.
 void ignoreQuitFromNowOn();
+
+}  // namespace kudomatic

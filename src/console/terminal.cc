@@ -15,6 +15,8 @@
 #include "console/signals.h"
 #include "text/cp437.h"
 
+namespace kudomatic {
+
 namespace {
 
 constexpr int64_t frameIntervalNanos = 40'000'000;  // 25 frames a second at most
@@ -347,3 +349,5 @@ void ringBell(Terminal& terminal) {
     send(terminal, '\a');
     flushPending(terminal);
 }
+
+}  // namespace kudomatic

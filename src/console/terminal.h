@@ -9,6 +9,8 @@
 #include "console/console.h"
 #include "console/terminal_state.h"
 
+namespace kudomatic {
+
 // A keyboard and a screen; startTerminal fills it in.
 struct Terminal {
     int inputFd = 0;
@@ -64,3 +66,5 @@ int readInputByte(Terminal& terminal, int timeoutMs);
 
 // Sounds the bell.
 void ringBell(Terminal& terminal);
+
+}  // namespace kudomatic

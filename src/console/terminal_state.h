@@ -10,6 +10,8 @@
 
 #include "console/console.h"
 
+namespace kudomatic {
+
 struct TerminalState {
     bool modesSaved = false;
     termios savedModes{};
@@ -30,3 +32,5 @@ struct TerminalState {
     uint64_t bytesSent = 0;
     int writeError = 0;  // errno of the first write to standard output that failed
 };
+
+}  // namespace kudomatic

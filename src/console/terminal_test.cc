@@ -8,6 +8,8 @@
 
 #include "console/screen_for_tests.h"
 
+namespace kudomatic {
+
 namespace {
 
 // A terminal whose output is a pipe we read back, so frames can be checked byte by byte.
@@ -115,3 +117,5 @@ TEST(Terminal, ScreenAsTextCutsTrailingBlanksAndRows) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

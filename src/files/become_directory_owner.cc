@@ -9,6 +9,8 @@
 #include "base/run_failure.h"
 #include "files/user_names.h"
 
+namespace kudomatic {
+
 namespace {
 
 bool allAre(uid_t real, uid_t effective, uid_t saved, uid_t wanted) {
@@ -55,3 +57,5 @@ OwnersRights becomeDirectoryOwner() {
 std::string rightsNote(const OwnersRights& rights) {
     return " (run with the rights of " + rights.user + ", the owner of the working directory)";
 }
+
+}  // namespace kudomatic

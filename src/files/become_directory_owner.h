@@ -11,6 +11,8 @@
 // who it is.
 #include <string>
 
+namespace kudomatic {
+
 struct OwnersRights {
     bool taken = false;  // true: the run became the directory's owner
     std::string user;    // who that is, for causes: "bbs", or "user 4242" where the database has none
@@ -24,3 +26,5 @@ OwnersRights becomeDirectoryOwner();
 // " (run with the rights of bbs, the owner of the working directory)", the
 // end of a cause that another user's rights refused.
 std::string rightsNote(const OwnersRights& rights);
+
+}  // namespace kudomatic

@@ -17,6 +17,8 @@
 #include "files/system_file.h"
 #include "files/user_names.h"
 
+namespace kudomatic {
+
 namespace {
 
 // Made when needed, as every text is: an object at namespace scope that
@@ -241,3 +243,5 @@ void checkLockable() {
     if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
         failWithErrno(std::string("Cannot create ") + lockFileName + " in the working directory");
 }
+
+}  // namespace kudomatic

@@ -22,6 +22,8 @@
 
 #include "base/descriptor.h"
 
+namespace kudomatic {
+
 inline constexpr const char* lockFileName = "kudomat.lck";
 
 struct DirectoryLock {
@@ -61,3 +63,5 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder);
 // Raises RunFailure when this user could never take the lock here, as it may
 // not make files in the working directory: for setup, before its questions.
 void checkLockable();
+
+}  // namespace kudomatic

@@ -11,6 +11,8 @@
 #include "support/failure_cause.h"
 #include "support/scratch_dir.h"
 
+namespace kudomatic {
+
 namespace {
 
 mode_t modeOf(int fd) {
@@ -52,7 +54,7 @@ TEST(DirectoryLock, AnotherProcessHoldingItIsNamed) {
     ASSERT_EQ(pipe(release), 0);
     pid_t child = fork();
     if (child == 0) {
-        close(release[1]);
+        ::close(release[1]);
         DirectoryLock lock;
         LockHolder holder;
         char byte = tryLockWorkingDirectory(lock, holder) ? 'y' : 'n';
@@ -72,7 +74,7 @@ TEST(DirectoryLock, AnotherProcessHoldingItIsNamed) {
     ASSERT_NE(me, nullptr);
     EXPECT_EQ(describeHolder(holder), "process " + std::to_string(child) + " of " + me->pw_name);
 
-    close(release[1]);
+    ::close(release[1]);
     int status;
     waitpid(child, &status, 0);
     EXPECT_TRUE(fileExists(scratch.file(lockFileName))) << "left as a killed run leaves it";
@@ -81,3 +83,5 @@ TEST(DirectoryLock, AnotherProcessHoldingItIsNamed) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

@@ -10,6 +10,8 @@
 #include "base/run_failure.h"
 #include "files/system_file.h"
 
+namespace kudomatic {
+
 namespace {
 
 // A board's directory holds a few dozen names; a directory of millions is
@@ -68,3 +70,5 @@ void failMissing(const WalkedPath& path, int error, const std::string& cause) {
     }
     fail(said + hint);
 }
+
+}  // namespace kudomatic

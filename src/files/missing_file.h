@@ -7,6 +7,10 @@
 
 #include "files/path_walk.h"
 
+namespace kudomatic {
+
 // Raises RunFailure: the cause, the system's reason for `error`, and the
 // hint that fits the walked path, if any.
 [[noreturn]] void failMissing(const WalkedPath& path, int error, const std::string& cause);
+
+}  // namespace kudomatic

@@ -12,6 +12,8 @@
 #include "support/scratch_dir.h"
 #include "support/user_process.h"
 
+namespace kudomatic {
+
 namespace {
 
 const std::string otherCase = "; on Linux the case of a name counts)";
@@ -94,3 +96,5 @@ TEST(MissingFile, OtherReasonsStandAlone) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

@@ -13,6 +13,8 @@
 #include "files/missing_file.h"
 #include "files/system_file.h"
 
+namespace kudomatic {
+
 namespace {
 
 constexpr size_t mostLinksFollowed = 40;  // as the system itself allows
@@ -193,3 +195,5 @@ void refuseWhatIsNoFileToWrite(const WalkedPath& path, const std::string& cause)
         if ((unsigned long)(system.f_type) == kernel.magic)
             fail(cause + ": it is on " + kernel.name + ", the kernel's own file system, where no file is written");
 }
+
+}  // namespace kudomatic

@@ -29,6 +29,8 @@
 
 #include "base/descriptor.h"
 
+namespace kudomatic {
+
 struct WalkedPath {
     std::string given;      // the path as the SysOp wrote it, for causes
     std::string leadsTo;    // the path through the links followed; `given` where there were none
@@ -65,3 +67,5 @@ Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& 
 // system of the kernel's own (proc, sysfs and their kind), where a write is
 // no file written but a setting of the system changed.
 void refuseWhatIsNoFileToWrite(const WalkedPath& path, const std::string& cause);
+
+}  // namespace kudomatic

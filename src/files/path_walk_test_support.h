@@ -6,8 +6,12 @@
 
 #include "files/path_walk.h"
 
+namespace kudomatic {
+
 // walkPath and openWalkedFile(O_RDONLY) in one.
 inline Descriptor openRegularForReading(const std::string& path, const std::string& cause) {
     WalkedPath walk = walkPath(path, cause);
     return openWalkedFile(walk, O_RDONLY, cause);
 }
+
+}  // namespace kudomatic

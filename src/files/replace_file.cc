@@ -26,6 +26,8 @@
 #include "files/replace_file_test_support.h"
 #include "files/system_file.h"
 
+namespace kudomatic {
+
 namespace {
 
 // At most this much of the target's name starts the temporary name, so that
@@ -358,3 +360,5 @@ void replaceWalkedFile(const WalkedPath& place, std::string_view content) {
     }
     writeInPlace(place, content);
 }
+
+}  // namespace kudomatic

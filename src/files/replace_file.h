@@ -28,6 +28,8 @@
 
 #include "files/path_walk.h"
 
+namespace kudomatic {
+
 // Replaces the walked file (its path walked by a caller that looked at the
 // file first) by `content`. A target that exists but is read-only (no write
 // bit for anyone, or not writable by this program) is refused; so is a
@@ -39,3 +41,5 @@ void replaceWalkedFile(const WalkedPath& place, std::string_view content);
 // that this user may write; a missing one must be creatable in its directory.
 // The checks hold for every user, root included, whom permissions would not stop.
 void checkReplaceable(const std::string& path);
+
+}  // namespace kudomatic

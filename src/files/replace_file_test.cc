@@ -19,6 +19,8 @@
 #include "support/failure_cause.h"
 #include "support/scratch_dir.h"
 
+namespace kudomatic {
+
 namespace {
 
 mode_t modeOf(const std::string& path) {
@@ -211,3 +213,5 @@ TEST(ReplaceFile, TemporariesThatKilledRunsLeftAreRemovedAndNothingElse) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

@@ -7,6 +7,8 @@
 
 #include "base/run_failure.h"
 
+namespace kudomatic {
+
 Opened tryOpenPath(const std::string& path, int flags) { return tryOpenAt(AT_FDCWD, path, flags); }
 
 Opened tryOpenAt(int directoryFd, const std::string& name, int flags) {
@@ -85,3 +87,5 @@ Written writeAll(int fd, std::string_view bytes) {
 }
 
 int errorOf(long returned) { return returned < 0 ? errno : 0; }
+
+}  // namespace kudomatic

@@ -11,6 +11,8 @@
 
 #include "base/descriptor.h"
 
+namespace kudomatic {
+
 // A file by device and inode: the same file under any of its names.
 struct FileIdentity {
     dev_t device = 0;
@@ -87,3 +89,5 @@ Written writeAll(int fd, std::string_view bytes);
 // 0 for a system call that returned 0 or more, else errno: for the steps
 // that give their error number back.
 int errorOf(long returned);
+
+}  // namespace kudomatic

@@ -9,6 +9,8 @@
 #include "base/run_failure.h"
 #include "files/user_names.h"
 
+namespace kudomatic {
+
 namespace {
 
 // Those a run answers to: its own user, the working directory's owner, root.
@@ -75,3 +77,5 @@ void refuseUntrustedOrders(const WalkedPath& file) {
     if (file.status.st_mode & (S_IWGRP | S_IWOTH))
         fail("Users other than its owner may write " + file.given + "; Kudomatic needs chmod go-w " + file.given);
 }
+
+}  // namespace kudomatic

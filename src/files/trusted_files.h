@@ -8,6 +8,8 @@
 // become_directory_owner.h).
 #include "files/path_walk.h"
 
+namespace kudomatic {
+
 // As root (in root's own working directory, then): raises RunFailure, saying
 // what to change, when other users (its group or others) may write the
 // directory and it has no sticky bit. Nothing for any other user.
@@ -19,3 +21,5 @@ void refuseDirectoryOthersMayWrite();
 // is one that users other than its owner may write. Nothing where there is
 // no such file; a file that is not a regular one fails where it is opened.
 void refuseUntrustedOrders(const WalkedPath& file);
+
+}  // namespace kudomatic

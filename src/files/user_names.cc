@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace kudomatic {
+
 UserEntry userEntryOf(uid_t uid) {
     std::vector<char> buffer(16384);
     passwd entry, *found = nullptr;
@@ -15,3 +17,5 @@ std::string userNameOf(uid_t uid) {
     UserEntry entry = userEntryOf(uid);
     return entry.found ? entry.name : std::to_string(uid);
 }
+
+}  // namespace kudomatic

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kudomatic {
+
 struct UserEntry {
     bool found = false;  // false: the database has no entry for the uid
     std::string name;
@@ -15,3 +17,5 @@ UserEntry userEntryOf(uid_t uid);
 
 // The user's name, or its number where the database has none.
 std::string userNameOf(uid_t uid);
+
+}  // namespace kudomatic

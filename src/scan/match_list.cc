@@ -13,6 +13,8 @@
 #include "scan/user_record.h"
 #include "text/text_less.h"
 
+namespace kudomatic {
+
 namespace {
 
 constexpr size_t listBufferSize = 64 * 1024;
@@ -125,3 +127,5 @@ void removeMatchListFiles(const MatchListFiles& files) {
     removeOwnFile(namesFileName, files.namesFile);
     removeOwnFile(citiesFileName, files.citiesFile);
 }
+
+}  // namespace kudomatic

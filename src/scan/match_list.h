@@ -9,6 +9,8 @@
 #include "text/field_line_writer.h"
 #include "text/fixed_text.h"
 
+namespace kudomatic {
+
 inline constexpr const char* namesFileName = "kudomat1.dat";
 inline constexpr const char* citiesFileName = "kudomat2.dat";
 constexpr int matchListSlots = 150;
@@ -68,3 +70,5 @@ bool isListed(std::string_view slot);
 // Deletes the names file, then the cities file, where each name still
 // stands for the file this run made; anything else found there is left alone.
 void removeMatchListFiles(const MatchListFiles& files);
+
+}  // namespace kudomatic

@@ -8,6 +8,8 @@
 #include "base/run_failure.h"
 #include "support/scratch_dir.h"
 
+namespace kudomatic {
+
 namespace {
 
 std::string slot(std::string_view text) {
@@ -164,3 +166,5 @@ TEST(MatchList, ListedSlotsComeAfterTwoSpaces) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

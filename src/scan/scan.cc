@@ -9,6 +9,8 @@
 #include "scan/scan_test_support.h"
 #include "scan/status_screen.h"
 
+namespace kudomatic {
+
 namespace {
 
 // Leaves the status rows as the records finished so far left them, also when
@@ -71,3 +73,5 @@ ScanTotals runScan(Console& console, const Config& config, UserFile& file, Match
     closeMatchListFiles(lists);
     return totals;
 }
+
+}  // namespace kudomatic

@@ -15,6 +15,8 @@
 #include "scan/match_list.h"
 #include "scan/user_file.h"
 
+namespace kudomatic {
+
 struct ScanTotals {
     float totalUsers = 0;       // the user file's record count, fraction kept
     uint64_t sizeInBytes = 0;   // of the user file, for the percentages
@@ -33,3 +35,5 @@ int16_t percentOfUsers(uint32_t found, uint64_t sizeInBytes);
 // record finished; the status rows show the counts of those records. `lists`
 // stays the caller's, for the bulletins and for removing the files after them.
 ScanTotals runScan(Console& console, const Config& config, UserFile& file, MatchListFiles& lists);
+
+}  // namespace kudomatic

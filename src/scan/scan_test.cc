@@ -12,6 +12,8 @@
 #include "scan/user_record_test_support.h"
 #include "support/scratch_dir.h"
 
+namespace kudomatic {
+
 namespace {
 
 Config levels(int16_t level1, int16_t level2, int16_t level3) {
@@ -141,3 +143,5 @@ TEST(Scan, ARecordWithoutNulEndsTheScanWithTheEarlierRecordsKept) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

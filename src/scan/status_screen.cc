@@ -6,6 +6,8 @@
 
 #include "text/format_number.h"
 
+namespace kudomatic {
+
 namespace {
 
 void showItem(Console& console, int row, int column, int colour, std::string_view text) {
@@ -89,3 +91,5 @@ void showCreatingMessages(Console& console) {
     showItem(console, 18, 32, 7, "Creating MONO screen.");
     showItem(console, 19, 32, 9, "Creating ANSI screen.");
 }
+
+}  // namespace kudomatic

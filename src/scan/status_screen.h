@@ -6,6 +6,8 @@
 #include "console/console.h"
 #include "scan/scan.h"
 
+namespace kudomatic {
+
 // "Searching for Security Level:" on rows 9, 12 and 15.
 void showSearchLabels(Console& console);
 
@@ -18,3 +20,5 @@ void showStatusRows(Console& console, const ScanTotals& totals);
 
 // "Creating MONO screen." and "Creating ANSI screen." on rows 18 and 19.
 void showCreatingMessages(Console& console);
+
+}  // namespace kudomatic

@@ -6,6 +6,8 @@
 
 #include "console/screen_for_tests.h"
 
+namespace kudomatic {
+
 namespace {
 
 std::string textAt(const Console& console, int row, int column, size_t length) {
@@ -150,3 +152,5 @@ TEST(StatusScreen, CreatingMessages) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

@@ -11,6 +11,8 @@
 #include "base/run_failure.h"
 #include "files/path_walk.h"
 
+namespace kudomatic {
+
 void FreeBlock::operator()(char* block) const { ::operator delete(block, std::align_val_t(4096)); }
 
 UserFile openUserFile(const std::string& path) {
@@ -58,3 +60,5 @@ void closeUserFile(UserFile& file) {
     if (!file.fd.isOpen()) return;
     if (int error = closeNow(file.fd)) failWithError("Cannot close user file " + file.path, error);
 }
+
+}  // namespace kudomatic

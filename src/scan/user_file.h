@@ -9,6 +9,8 @@
 #include "base/descriptor.h"
 #include "scan/user_record.h"
 
+namespace kudomatic {
+
 // Files of up to this many whole records are counted exactly.
 constexpr uint32_t largestRecordCount = uint32_t(1) << 24;
 
@@ -39,3 +41,5 @@ UserFile openUserFile(const std::string& path);
 void readRecordBlock(UserFile& file, uint32_t first, uint32_t count);
 
 void closeUserFile(UserFile& file);
+
+}  // namespace kudomatic

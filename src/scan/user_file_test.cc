@@ -12,6 +12,8 @@
 
 #include "base/run_failure.h"
 
+namespace kudomatic {
+
 namespace {
 
 struct Scratch {
@@ -107,3 +109,5 @@ TEST(UserFile, ARecordGoneDuringTheScanIsAFailure) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

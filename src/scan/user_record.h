@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kudomatic {
+
 constexpr size_t recordSize = 256;
 constexpr size_t nameOffset = 0;
 constexpr size_t cityOffset = 47;
@@ -36,3 +38,5 @@ inline bool extractRecord(const char* bytes, UserRecord& record) {
     record.securityLevel = static_cast<int16_t>(uint16_t(level[0] | (level[1] << 8)));
     return true;
 }
+
+}  // namespace kudomatic

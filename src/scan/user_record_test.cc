@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kudomatic {
+
 namespace {
 
 // The offsets are the board's, written out here rather than taken from the
@@ -102,3 +104,5 @@ TEST(UserRecord, MadeRecordsReadBack) {
 }
 
 }  // namespace
+
+}  // namespace kudomatic

@@ -7,6 +7,8 @@
 
 #include "scan/user_record.h"
 
+namespace kudomatic {
+
 // The 256 bytes of a record holding these values, every other byte 0. Name
 // and city are cut to 30 bytes.
 inline std::string makeRecord(std::string_view name, std::string_view city, int16_t securityLevel) {
@@ -22,3 +24,5 @@ inline std::string makeRecord(std::string_view name, std::string_view city, int1
     record[levelOffset + 1] = static_cast<char>(level >> 8);
     return record;
 }
+
+}  // namespace kudomatic

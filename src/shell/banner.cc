@@ -4,9 +4,13 @@
 
 #include "version.h"
 
+namespace kudomatic {
+
 void showBanner(Console& console) {
     const std::string title = "Kudomatic " KUDOMATIC_VERSION " - TriBBS User Bulletin Generator";
     printLineAt(console, 15, 1, (screenColumns - static_cast<int>(title.size())) / 2 + 1, title);
     printLineAt(console, 12, 2, 33, "By: QZ Software");
     printLineAt(console, 10, 4, 21, "Released as free software (MIT License).");
 }
+
+}  // namespace kudomatic

@@ -14,6 +14,8 @@
 #include "scan/user_file.h"
 #include "shell/banner.h"
 
+namespace kudomatic {
+
 void runBulletin(Console& console) {
     showBanner(console);
     showSearchLabels(console);
@@ -44,3 +46,5 @@ void runBulletin(Console& console) {
     checkBreakOrEnd();
     removeMatchListFiles(lists);
 }
+
+}  // namespace kudomatic

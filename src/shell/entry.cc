@@ -16,6 +16,8 @@
 #include "shell/error_screen.h"
 #include "shell/run_mode.h"
 
+namespace kudomatic {
+
 namespace {
 
 // The delay after "Hit any key to return to system" in which keys still
@@ -95,3 +97,5 @@ RunEnd runProgram(Console& console, int argc, const char* const* argv) {
         return endByRequest(request);
     }
 }
+
+}  // namespace kudomatic

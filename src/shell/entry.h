@@ -6,6 +6,8 @@
 
 #include "console/console.h"
 
+namespace kudomatic {
+
 // Exit statuses: a good run, a run that ended at the error screen, a keyboard
 // break. A run ended by a signal (SIGTERM, a hang-up, a CPU limit…) ends by
 // that signal (128 + it).
@@ -34,3 +36,5 @@ RunEnd endAtErrorScreen(Console& console, std::string cause);
 // screen are a terminal, "Hit any key to return to system" and a wait for
 // one key. A second Ctrl+C at any moment of this is just a key.
 RunEnd endWithBreak(Console& console);
+
+}  // namespace kudomatic

@@ -4,6 +4,8 @@
 #include "console/terminal.h"
 #include "text/cp437.h"
 
+namespace kudomatic {
+
 void showErrorScreen(Console& console, const std::string& cause) {
     // Let the terminal show what the run had drawn before it is cleared away.
     showNow(console);
@@ -23,3 +25,5 @@ void showErrorScreen(Console& console, const std::string& cause) {
     printLineAt(console, 7, 15, line.size() <= screenColumns - 17 ? 18 : 1, line);
     pause(console, 4);
 }
+
+}  // namespace kudomatic

@@ -14,6 +14,7 @@
 #include "shell/run_mode.h"
 #include "shell/usage.h"
 
+namespace kudomatic {
 namespace {
 
 // Kept out of the stack, which may not grow when memory is short.
@@ -29,8 +30,11 @@ Console console;
 }
 
 }  // namespace
+}  // namespace kudomatic
 
+// Global, as the system calls it; the program itself is all in its namespace.
 int main(int argc, char** argv) {
+    using namespace kudomatic;
     if (!fillClosedStandardDescriptors()) {
         tellStandardError("Cannot open /dev/null in place of a closed standard descriptor", std::strerror(errno));
         return exitFailure;

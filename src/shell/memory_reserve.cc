@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+namespace kudomatic {
+
 namespace {
 
 // Room for the failure itself and anything its unwinding asks for.
@@ -28,3 +30,5 @@ bool holdMemoryReserve() {
     std::set_new_handler(releaseReserve);
     return true;
 }
+
+}  // namespace kudomatic

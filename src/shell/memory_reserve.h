@@ -7,6 +7,10 @@
 // scope allocates, as the program's own objects are made before main, where
 // a failed allocation can only abort.
 
+namespace kudomatic {
+
 // Takes the reserve and arranges its release. False when even that much
 // memory cannot be had: the run cannot start.
 bool holdMemoryReserve();
+
+}  // namespace kudomatic

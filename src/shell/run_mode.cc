@@ -1,5 +1,7 @@
 #include "shell/run_mode.h"
 
+namespace kudomatic {
+
 std::string commandTailOf(int argc, const char* const* argv) {
     std::string tail;
     for (int i = 1; i < argc; ++i) {
@@ -20,3 +22,5 @@ RunMode chooseRunMode(std::string_view commandTail) {
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return rest == "SETUP" ? RunMode::Setup : RunMode::BulletinRun;
 }
+
+}  // namespace kudomatic

@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+namespace kudomatic {
+
 // Help and Version answer --help (or -h) and --version on standard output
 // and touch nothing else; Setup is the questionnaire; anything else is a
 // bulletin run.
@@ -13,3 +15,5 @@ std::string commandTailOf(int argc, const char* const* argv);
 // SETUP in any letter case, after leading blanks only, and nothing after it;
 // exactly --help, -h or --version, with nothing before or after.
 RunMode chooseRunMode(std::string_view commandTail);
+
+}  // namespace kudomatic

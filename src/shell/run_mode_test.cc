@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kudomatic {
+
 TEST(RunMode, ChoosesSetupHelpAndVersionOnlyForTheBareWords) {
     struct Case {
         const char* tail;
@@ -30,3 +32,5 @@ TEST(RunMode, CommandTailJoinsArgumentsWithSingleBlanks) {
     EXPECT_EQ(commandTailOf(2, argv), "set");
     EXPECT_EQ(commandTailOf(4, argv), "set up ") << "an empty argument still adds its blank";
 }
+
+}  // namespace kudomatic

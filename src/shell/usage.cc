@@ -8,6 +8,8 @@
 #include "shell/entry.h"
 #include "version.h"
 
+namespace kudomatic {
+
 namespace {
 
 int printText(std::string_view text) {
@@ -32,3 +34,5 @@ int printUsage() {
 }
 
 int printVersion() { return printText("kudomatic " KUDOMATIC_VERSION "\n"); }
+
+}  // namespace kudomatic

@@ -1,5 +1,7 @@
 #include "text/cp437.h"
 
+namespace kudomatic {
+
 namespace {
 
 // Glyph of every CP437 byte, in byte order.
@@ -141,3 +143,5 @@ std::string scriptTextToUtf8(std::string_view bytes) {
 }
 
 std::string systemPath(std::string_view cp437Path) { return cp437ToUtf8(cp437Path); }
+
+}  // namespace kudomatic

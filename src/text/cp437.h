@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace kudomatic {
+
 // The Unicode glyph of a CP437 byte; 0 shows as a blank.
 char32_t cp437ToUnicode(uint8_t byte);
 
@@ -46,3 +48,5 @@ std::string scriptTextToUtf8(std::string_view bytes);
 // The name the system knows a file by, for a path held in CP437 (as setup
 // stores what was typed on a UTF-8 terminal).
 std::string systemPath(std::string_view cp437Path);
+
+}  // namespace kudomatic

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kudomatic {
+
 TEST(Cp437, EveryByteRoundTripsThroughItsGlyph) {
     for (int byte = 1; byte < 256; ++byte) {
         std::string utf8 = cp437ToUtf8(std::string(1, char(byte)));
@@ -21,3 +23,5 @@ TEST(Cp437, Utf8ThatCp437CannotHoldBecomesQuestionMarks) {
     EXPECT_EQ(utf8ToCp437("\x01"), "?") << "control characters never reach the screen";
     EXPECT_EQ(systemPath("/bbs/caf\x82/USERS.DAT"), "/bbs/caf\xC3\xA9/USERS.DAT");
 }
+
+}  // namespace kudomatic

@@ -11,6 +11,8 @@
 #include "text/field_line_reader_test_support.h"
 #include "text/parse_number.h"
 
+namespace kudomatic {
+
 namespace {
 
 constexpr int noByte = -1;  // the data has ended
@@ -194,3 +196,5 @@ void closeReader(FieldLineReader& reader) {
     if (!reader.fd.isOpen()) return;
     if (int error = closeNow(reader.fd)) failWithError("Cannot close " + reader.path, error);
 }
+
+}  // namespace kudomatic

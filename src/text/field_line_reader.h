@@ -9,6 +9,8 @@
 
 #include "base/descriptor.h"
 
+namespace kudomatic {
+
 // Where reading stands in the file's lines, for causes that name a line.
 struct FieldLinePlace {
     int lineEnds = 0;                 // CR, CR LF and lone LF taken so far
@@ -56,3 +58,5 @@ int linesRead(const FieldLineReader& reader);
 // Closes the file now, raising RunFailure where the system reports an error;
 // a reader still open at its end closes quietly.
 void closeReader(FieldLineReader& reader);
+
+}  // namespace kudomatic

@@ -14,6 +14,8 @@
 #include "text/field_line_writer_test_support.h"
 #include "text/text_file_writer_test_support.h"
 
+namespace kudomatic {
+
 namespace {
 
 struct FieldLineReaderTest : ::testing::Test {
@@ -288,3 +290,5 @@ TEST_F(FieldLineReaderTest, ReadersMoveAndCloseOnce) {
     closeReader(first);
     closeReader(second);
 }
+
+}  // namespace kudomatic

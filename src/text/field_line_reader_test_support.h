@@ -6,6 +6,8 @@
 #include "files/path_walk_test_support.h"
 #include "text/field_line_reader.h"
 
+namespace kudomatic {
+
 // The file must exist and be a regular file; its path is walked once
 // (files/path_walk.h), and nothing else is ever opened.
 inline void openForReading(FieldLineReader& reader, const std::string& path) {
@@ -16,3 +18,5 @@ inline void openForReading(FieldLineReader& reader, const std::string& path) {
 // True when no byte is left before the end of the file or a byte 26.
 // (Defined with the reader, which alone sees its block.)
 bool atEnd(FieldLineReader& reader);
+
+}  // namespace kudomatic

@@ -2,6 +2,8 @@
 
 #include "base/run_failure.h"
 
+namespace kudomatic {
+
 namespace {
 
 std::string quoted(std::string_view text) {
@@ -27,3 +29,5 @@ std::string textField(std::string_view text) {
 std::string integerField(int16_t value) { return std::to_string(value); }
 
 void writeText(FieldLineWriter& writer, std::string_view text) { writeLine(writer.file, quoted(text)); }
+
+}  // namespace kudomatic

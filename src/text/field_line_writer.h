@@ -7,6 +7,8 @@
 
 #include "text/text_file_writer.h"
 
+namespace kudomatic {
+
 struct FieldLineWriter {
     TextFileWriter file;
 };
@@ -27,3 +29,5 @@ std::string integerField(int16_t value);
 // A double quote, the text's bytes unchanged (quotes, commas, CR and LF
 // included), a double quote, CR LF.
 void writeText(FieldLineWriter& writer, std::string_view text);
+
+}  // namespace kudomatic

@@ -8,6 +8,8 @@
 
 #include "support/scratch_dir.h"
 
+namespace kudomatic {
+
 namespace {
 
 struct FieldLineWriterTest : ::testing::Test {
@@ -46,3 +48,5 @@ TEST_F(FieldLineWriterTest, WholeNumbersAreBareDigits) {
     closeWriter(writer.file);
     EXPECT_EQ(readFile(more), "20\r\n-1\r\n-5\r\n-32768\r\n32767\r\n");
 }
+
+}  // namespace kudomatic

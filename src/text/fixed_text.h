@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kudomatic {
+
 struct FixedText {
     std::string bytes;  // always exactly the width; read whole, nothing trimmed
     explicit FixedText(size_t width) : bytes(width, '\0') {}
@@ -13,3 +15,5 @@ struct FixedText {
 // Copies the text's first bytes up to the width and pads the rest with
 // spaces; a longer text is cut after the last position.
 void assignText(FixedText& fixed, std::string_view text);
+
+}  // namespace kudomatic

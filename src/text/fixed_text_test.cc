@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kudomatic {
+
 TEST(FixedText, NewValueHoldsOnlyNulBytes) {
     FixedText slot(31);
     EXPECT_EQ(slot.bytes, std::string(31, '\0'));
@@ -42,3 +44,5 @@ TEST(FixedText, KeepsNulAndHighBytesOfTheAssignedText) {
     assignText(slot, std::string_view("a\0\xE9", 3));
     EXPECT_EQ(slot.bytes, std::string("a\0\xE9   ", 6));
 }
+
+}  // namespace kudomatic

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+namespace kudomatic {
+
 std::string formatNumber(int16_t value) {
     int number = value;
     std::string text = number < 0 ? "-" : " ";
@@ -119,3 +121,5 @@ std::string formatNumber(float value) {
     text += ' ';
     return text;
 }
+
+}  // namespace kudomatic

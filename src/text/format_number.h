@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kudomatic {
+
 // The decimal digits without leading zeros: 20 gives " 20 ", -5 gives "-5 ".
 std::string formatNumber(int16_t value);
 
@@ -12,3 +14,5 @@ std::string formatNumber(int16_t value);
 // otherwise the exponent form (" 1.234568E+07 "). No zero before the point
 // (" .5 ").
 std::string formatNumber(float value);
+
+}  // namespace kudomatic

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+namespace kudomatic {
+
 namespace {
 
 struct IntegerCase {
@@ -139,3 +141,5 @@ TEST(FormatNumber, AgreesWithTheExactValueOverTheWholeRange) {
         ASSERT_EQ(shownPower, firstPower) << exact << " shown as " << text;
     }
 }
+
+}  // namespace kudomatic

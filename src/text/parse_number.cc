@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace kudomatic {
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -202,3 +204,5 @@ std::string numberFault(const ParsedNumber& number) {
                       (number.outcome == ParsedNumber::TypeMismatch && number.writtenWhole && number.typeMark == '%');
     return outOfRange ? "is out of range (-32768 to 32767)" : "is not a whole number";
 }
+
+}  // namespace kudomatic

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace kudomatic {
+
 struct ParsedNumber {
     enum Outcome { Ok, Overflow, TypeMismatch } outcome = Ok;
     int16_t value = 0;
@@ -23,3 +25,5 @@ ParsedNumber parseNumber(std::string_view text);
 // blanks after it, in words that follow the number's text: "is out of range
 // (-32768 to 32767)" or "is not a whole number".
 std::string numberFault(const ParsedNumber& number);
+
+}  // namespace kudomatic

@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+namespace kudomatic {
+
 namespace {
 
 constexpr ParsedNumber::Outcome ok = ParsedNumber::Ok;
@@ -255,3 +257,5 @@ TEST(ParseNumber, AnyTextGivesAnOutcome) {
         }
     }
 }
+
+}  // namespace kudomatic

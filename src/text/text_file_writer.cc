@@ -7,6 +7,8 @@
 #include "base/run_failure.h"
 #include "files/system_file.h"
 
+namespace kudomatic {
+
 namespace {
 
 void adopt(TextFileWriter& writer, Descriptor fd, const std::string& path, FileIdentity identity) {
@@ -81,3 +83,5 @@ void closeWriter(TextFileWriter& writer) {
     flushWriter(writer);
     if (int error = closeNow(writer.fd)) failWithError("Cannot close " + writer.path, error);
 }
+
+}  // namespace kudomatic

@@ -8,6 +8,8 @@
 
 #include "files/system_file.h"
 
+namespace kudomatic {
+
 struct TextFileWriter {
     Descriptor fd;
     std::string path;
@@ -45,3 +47,5 @@ void flushWriter(TextFileWriter& writer);
 
 // Flushes and closes. Nothing else is added to the file.
 void closeWriter(TextFileWriter& writer);
+
+}  // namespace kudomatic

@@ -12,6 +12,8 @@
 #include "support/failure_cause.h"
 #include "support/scratch_dir.h"
 
+namespace kudomatic {
+
 namespace {
 
 struct TextFileWriterTest : ::testing::Test {
@@ -162,3 +164,5 @@ TEST_F(TextFileWriterTest, OpeningAgainClosesTheEarlierFileFirst) {
     EXPECT_EQ(readFile(first), "1\r\n");
     EXPECT_EQ(readFile(second), "2\r\n");
 }
+
+}  // namespace kudomatic

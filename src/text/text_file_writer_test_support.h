@@ -13,6 +13,8 @@
 #include "files/system_file.h"
 #include "text/text_file_writer.h"
 
+namespace kudomatic {
+
 // Creates a new file in the open directory and writes into it; fails when
 // anything, even a dangling link, has the name. AT_FDCWD for the working
 // directory, or for a path.
@@ -31,3 +33,5 @@ inline void syncAndClose(TextFileWriter& writer) {
     if (::fsync(writer.fd.get()) != 0 && errno != EINVAL) failWithErrno("Cannot sync " + writer.path);
     closeWriter(writer);
 }
+
+}  // namespace kudomatic

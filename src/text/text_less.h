@@ -4,6 +4,10 @@
 // locale.
 #include <string_view>
 
+namespace kudomatic {
+
 // The standard ordering of byte strings is this one: char_traits<char>
 // compares bytes as unsigned char.
 inline bool textLess(std::string_view a, std::string_view b) { return a < b; }
+
+}  // namespace kudomatic

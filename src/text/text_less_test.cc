@@ -6,6 +6,8 @@
 
 #include "text/fixed_text.h"
 
+namespace kudomatic {
+
 namespace {
 
 struct LessCase {
@@ -54,3 +56,5 @@ TEST(TextLess, TwoSpacesAgainstSlotsOfWidth31) {
         EXPECT_EQ(textLess("  ", slot.bytes), c.afterTwoSpaces) << '"' << c.text << '"';
     }
 }
+
+}  // namespace kudomatic

@@ -23,6 +23,8 @@
 #include "support/bulletin_board.h"
 #include "support/scratch_dir.h"
 
+using namespace kudomatic;
+
 namespace {
 
 constexpr uint64_t recordsPerRead = 4096;  // the scan reads the file in blocks of this many records

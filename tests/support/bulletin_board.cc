@@ -7,6 +7,8 @@
 #include "scan/user_record.h"
 #include "scan/user_record_test_support.h"
 
+using namespace kudomatic;
+
 namespace {
 
 const std::string esc = "\x1b";

@@ -9,7 +9,7 @@
 inline std::string failureCause(const std::function<void()>& action) {
     try {
         action();
-    } catch (const RunFailure& failure) {
+    } catch (const kudomatic::RunFailure& failure) {
         return failure.cause;
     }
     return "(no failure)";

@@ -2,6 +2,8 @@
 
 #include "text/cp437.h"
 
+using namespace kudomatic;
+
 namespace {
 
 // Bell, backspace, tab, line feed, carriage return and escape: what a PC
