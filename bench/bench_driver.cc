@@ -137,9 +137,8 @@ std::string boardFor(const Options& options, long records, const std::string& us
     ::mkdir(board.c_str(), 0755);
     std::string config = fieldText("Benchmark BBS") + fieldText("Bench Sysop") + fieldText(userFile) +
                          fieldText("BULLET.BBS") + fieldText("BULLET.ANS") +
-                         fieldText("Users at level " + std::to_string(matchingLevel)) +
-                         fieldText("A benchmark board") + std::to_string(matchingLevel) + "\r\n" + "30\r\n" +
-                         "0\r\n";
+                         fieldText("Users at level " + std::to_string(matchingLevel)) + fieldText("A benchmark board") +
+                         std::to_string(matchingLevel) + "\r\n" + "30\r\n" + "0\r\n";
     writeWholeFile(board + "/kudomat.cfg", config);
     ::unlink((board + "/BULLET.BBS").c_str());
     ::unlink((board + "/BULLET.ANS").c_str());
@@ -240,10 +239,10 @@ std::string withCommas(long long value) {
 
 void printRow(const char* name, const Series& s, bool showFrames) {
     Stats wall = statsOf(s.wall), cpu = statsOf(s.cpu), rss = statsOf(s.rss), bytes = statsOf(s.bytes);
-    std::printf("  %-18s %7.1f %7.1f %7.1f  %7.1f %7.1f %7.1f  %5.1f %5.1f %5.1f  %9s %9s %9s", name,
-                wall.median * 1e3, wall.min * 1e3, wall.max * 1e3, cpu.median * 1e3, cpu.min * 1e3,
-                cpu.max * 1e3, rss.median, rss.min, rss.max, withCommas((long long)bytes.median).c_str(),
-                withCommas((long long)bytes.min).c_str(), withCommas((long long)bytes.max).c_str());
+    std::printf("  %-18s %7.1f %7.1f %7.1f  %7.1f %7.1f %7.1f  %5.1f %5.1f %5.1f  %9s %9s %9s", name, wall.median * 1e3,
+                wall.min * 1e3, wall.max * 1e3, cpu.median * 1e3, cpu.min * 1e3, cpu.max * 1e3, rss.median, rss.min,
+                rss.max, withCommas((long long)bytes.median).c_str(), withCommas((long long)bytes.min).c_str(),
+                withCommas((long long)bytes.max).c_str());
     if (showFrames) {
         Stats frames = statsOf(s.frames), rate = statsOf(s.framesPerSecond), shown = statsOf(s.countsShown);
         std::printf("  %4.0f frames (paced %3.0f/s at most), %3.0f counts shown", frames.median, rate.max,
@@ -297,9 +296,10 @@ int main(int argc, char** argv) {
     Options options = parseOptions(argc, argv);
     std::string version = toolVersion(options.tool);
     int problems = 0, misses = 0;
-    std::printf("Bulletin run against the floor (read in 1 MiB blocks, take name, city, level); "
-                "%d runs each, interleaved.\nTimes in ms, peak RSS in MiB; median, min, max.\n",
-                options.runs);
+    std::printf(
+        "Bulletin run against the floor (read in 1 MiB blocks, take name, city, level); "
+        "%d runs each, interleaved.\nTimes in ms, peak RSS in MiB; median, min, max.\n",
+        options.runs);
     for (long records : options.sizes) {
         std::string userFile = userFileFor(options, records, version);
         std::string board = boardFor(options, records, userFile);
@@ -349,8 +349,9 @@ int main(int argc, char** argv) {
             }
         }
         if (lastReplay.finalScreen != pipeScreen) {
-            std::fprintf(stderr, "bench: the terminal's final screen differs from the text written to the pipe\n"
-                                 "--- terminal:\n%s--- pipe:\n%s---\n",
+            std::fprintf(stderr,
+                         "bench: the terminal's final screen differs from the text written to the pipe\n"
+                         "--- terminal:\n%s--- pipe:\n%s---\n",
                          lastReplay.finalScreen.c_str(), pipeScreen.c_str());
             ++check.problems;
         }
@@ -382,7 +383,8 @@ int main(int argc, char** argv) {
                       withCommas((long long)statsOf(terminal.bytes).max).c_str());
         verdict.check(statsOf(terminal.bytes).max <= double(terminalBytesLimit), text);
         Stats rate = statsOf(terminal.framesPerSecond);
-        std::snprintf(text, sizeof text, "paced frames at most %.0f a second: %.0f at most; counts shown running up: %.0f",
+        std::snprintf(text, sizeof text,
+                      "paced frames at most %.0f a second: %.0f at most; counts shown running up: %.0f",
                       framesPerSecondLimit, rate.max, statsOf(terminal.countsShown).median);
         verdict.check(rate.max <= framesPerSecondLimit, text);
         std::snprintf(text, sizeof text, "output to a file or pipe no slower than the terminal: %.1f, %.1f vs %.1f ms",
@@ -391,7 +393,8 @@ int main(int argc, char** argv) {
         verdict.check(fileWall <= terminalWall * 1.1 && pipeWall <= terminalWall * 1.1, text);
         misses += verdict.misses;
     }
-    std::printf("\n%s\n", problems ? "Some runs went wrong (see above)." : "Every run ended well with the same bulletins.");
+    std::printf("\n%s\n",
+                problems ? "Some runs went wrong (see above)." : "Every run ended well with the same bulletins.");
     std::printf("%s\n", misses ? "Some targets were missed." : "Every target met.");
     return problems ? 1 : 0;
 }

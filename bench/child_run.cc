@@ -33,8 +33,8 @@ double nowSeconds() {
 }
 
 // In the child: never returns.
-[[noreturn]] void startChild(const std::vector<std::string>& argv, const std::string& directory,
-                             int input, int output, int terminal) {
+[[noreturn]] void startChild(const std::vector<std::string>& argv, const std::string& directory, int input, int output,
+                             int terminal) {
     if (terminal >= 0) {
         setsid();
         ioctl(terminal, TIOCSCTTY, 0);
@@ -126,8 +126,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& di
         int flags = fcntl(master, F_GETFL);
         fcntl(master, F_SETFL, flags | O_NONBLOCK);
         char buffer[4096];
-        while (::read(master, buffer, sizeof buffer) > 0) {
-        }
+        while (::read(master, buffer, sizeof buffer) > 0) {}
         ::close(outputWrite);
         int fd = ::open(outputPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {

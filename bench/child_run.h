@@ -19,9 +19,9 @@ struct ChildResult {
     double cpuSeconds = 0;  // user + system
     double peakRssMb = 0;   // MiB
     uint64_t outputBytes = 0;
-    int frames = 0;          // bursts of terminal output with a quiet gap before them
+    int frames = 0;                   // bursts of terminal output with a quiet gap before them
     std::vector<size_t> frameStarts;  // where each burst begins in `output`
-    std::string output;      // every byte of its output
+    std::string output;               // every byte of its output
 };
 
 // Runs argv[0] with its arguments in `directory` and waits for its end.

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     }
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     // Page-aligned: the system copies into that fastest, and the floor is the best plain reading.
-    std::unique_ptr<char, decltype(&std::free)> block(
-        static_cast<char*>(std::aligned_alloc(4096, blockSize)), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::aligned_alloc(4096, blockSize)),
+                                                      &std::free);
     if (!block) {
         std::fprintf(stderr, "out of memory\n");
         return 1;

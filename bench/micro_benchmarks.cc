@@ -32,8 +32,7 @@ std::vector<char> recordBlock(size_t records) {
     for (size_t i = 0; i < records; ++i) {
         std::string name = "User Number " + std::to_string(i);
         std::string city = std::string("Springfield, ST ") + std::to_string(i % 977);
-        std::string record = makeRecord(name.substr(0, 5 + i % 25), city.substr(0, 3 + i % 27),
-                                        int16_t(10 * (i % 7)));
+        std::string record = makeRecord(name.substr(0, 5 + i % 25), city.substr(0, 3 + i % 27), int16_t(10 * (i % 7)));
         block.insert(block.end(), record.begin(), record.end());
     }
     return block;

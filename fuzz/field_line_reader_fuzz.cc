@@ -178,10 +178,8 @@ void writeAndReadBack(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    if (input.ConsumeBool())
-        readAnyBytes(input);
-    else
-        writeAndReadBack(input);
+    if (input.ConsumeBool()) readAnyBytes(input);
+    else writeAndReadBack(input);
     unlink(scratchPath().c_str());
     return 0;
 }

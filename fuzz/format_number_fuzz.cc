@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         REQUIRE(back.outcome == shown->outcome && back.restIsBlank);
         if (back.outcome == ParsedNumber::Ok) REQUIRE(back.value == shown->value);
         // Whole numbers of up to seven digits never take the exponent form.
-        if (single == std::trunc(single) && std::fabs(single) < 1e7f)
-            REQUIRE(text.find('E') == std::string::npos);
+        if (single == std::trunc(single) && std::fabs(single) < 1e7f) REQUIRE(text.find('E') == std::string::npos);
     }
     return 0;
 }

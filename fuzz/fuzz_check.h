@@ -11,8 +11,8 @@
     std::abort();
 }
 
-#define REQUIRE(condition)                                            \
-    do {                                                              \
+#define REQUIRE(condition)                                             \
+    do {                                                               \
         if (!(condition)) fuzzFailure(#condition, __FILE__, __LINE__); \
     } while (false)
 

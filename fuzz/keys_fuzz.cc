@@ -23,17 +23,37 @@ struct KnownKey {
 std::vector<KnownKey> knownKeys() {
     using enum KeyCode;
     std::vector<KnownKey> keys = {
-        {"\x1b[C", {Right, 0}},     {"\x1bOC", {Right, 0}},      {"\x1b[D", {Left, 0}},
-        {"\x1bOD", {Left, 0}},      {"\x1b[A", {Ignored, 0}},    {"\x1bOB", {Ignored, 0}},
-        {"\x1b[H", {Home, 0}},      {"\x1b[1~", {Home, 0}},      {"\x1b[7~", {Home, 0}},
-        {"\x1bOH", {Home, 0}},      {"\x1b[F", {End, 0}},        {"\x1b[4~", {End, 0}},
-        {"\x1b[8~", {End, 0}},      {"\x1bOF", {End, 0}},        {"\x1b[2~", {Insert, 0}},
-        {"\x1b[3~", {Delete, 0}},   {"\x1b[1;5D", {WordLeft, 0}}, {"\x1b[1;5C", {WordRight, 0}},
-        {"\x1b[1;5F", {DeleteToEnd, 0}}, {"\x1b[4;5~", {DeleteToEnd, 0}}, {"\x1b[8;5~", {DeleteToEnd, 0}},
-        {"\x1b[15~", {Ignored, 0}}, {"\x1bOP", {Ignored, 0}},    {"\x1b[1;2A", {Ignored, 0}},
+        {"\x1b[C", {Right, 0}},
+        {"\x1bOC", {Right, 0}},
+        {"\x1b[D", {Left, 0}},
+        {"\x1bOD", {Left, 0}},
+        {"\x1b[A", {Ignored, 0}},
+        {"\x1bOB", {Ignored, 0}},
+        {"\x1b[H", {Home, 0}},
+        {"\x1b[1~", {Home, 0}},
+        {"\x1b[7~", {Home, 0}},
+        {"\x1bOH", {Home, 0}},
+        {"\x1b[F", {End, 0}},
+        {"\x1b[4~", {End, 0}},
+        {"\x1b[8~", {End, 0}},
+        {"\x1bOF", {End, 0}},
+        {"\x1b[2~", {Insert, 0}},
+        {"\x1b[3~", {Delete, 0}},
+        {"\x1b[1;5D", {WordLeft, 0}},
+        {"\x1b[1;5C", {WordRight, 0}},
+        {"\x1b[1;5F", {DeleteToEnd, 0}},
+        {"\x1b[4;5~", {DeleteToEnd, 0}},
+        {"\x1b[8;5~", {DeleteToEnd, 0}},
+        {"\x1b[15~", {Ignored, 0}},
+        {"\x1bOP", {Ignored, 0}},
+        {"\x1b[1;2A", {Ignored, 0}},
         {"\x1b[200~", {Ignored, 0}},
-        {"\x7f", {Backspace, 0}},   {"\x08", {Backspace, 0}},    {"\r", {Enter, 0}},
-        {"\t", {Tab, 0}},           {"\x03", {Break, 0}},        {"\x0a", {ResetMode, 0}},
+        {"\x7f", {Backspace, 0}},
+        {"\x08", {Backspace, 0}},
+        {"\r", {Enter, 0}},
+        {"\t", {Tab, 0}},
+        {"\x03", {Break, 0}},
+        {"\x0a", {ResetMode, 0}},
         {"\x1b", {Escape, 0}},  // a lone ESC: the time-out follows it
     };
     // Ctrl+letters that enter their control character.
@@ -99,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input = textOf(data, size - 1);
     if (data[size - 1] & 1) {
         uint64_t mask = 0;
-        for (size_t i = 0; i < 8 && i < input.size(); ++i) mask |= uint64_t(uint8_t(input[input.size() - 1 - i])) << (8 * i);
+        for (size_t i = 0; i < 8 && i < input.size(); ++i)
+            mask |= uint64_t(uint8_t(input[input.size() - 1 - i])) << (8 * i);
         anyBytes(input.substr(0, input.size() > 8 ? input.size() - 8 : 0), mask);
     } else {
         knownForms(input);

@@ -24,9 +24,7 @@ struct ModelLine {
     bool insertMode = false;
 };
 
-bool isWordCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool isWordCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // Enters n copies of c by the mode; false (and nothing entered) past 255.
 bool enter(ModelLine& m, char c, int n) {
@@ -43,11 +41,11 @@ bool applyToModel(ModelLine& m, const Key& key, bool fieldLineText) {
     int length = int(m.line.size());
     switch (key.code) {
         case KeyCode::Character:
-            if (fieldLineText && std::string_view("\"\x1a\n\r\0", 5).find(char(key.character)) != std::string_view::npos)
+            if (fieldLineText &&
+                std::string_view("\"\x1a\n\r\0", 5).find(char(key.character)) != std::string_view::npos)
                 return false;
             return enter(m, char(key.character), 1);
-        case KeyCode::Untypeable:
-            return false;
+        case KeyCode::Untypeable: return false;
         case KeyCode::Backspace:
             if (m.position > 0) m.line.erase(size_t(--m.position), 1);
             else if (length > 0) m.line.erase(0, 1);
@@ -55,16 +53,11 @@ bool applyToModel(ModelLine& m, const Key& key, bool fieldLineText) {
         case KeyCode::Delete:
             if (m.position < length) m.line.erase(size_t(m.position), 1);
             return true;
-        case KeyCode::Insert:
-            m.insertMode = !m.insertMode;
-            return true;
-        case KeyCode::Tab:
-            return enter(m, ' ', 8 - m.position % 8);
+        case KeyCode::Insert: m.insertMode = !m.insertMode; return true;
+        case KeyCode::Tab: return enter(m, ' ', 8 - m.position % 8);
         case KeyCode::Break:
-        case KeyCode::Ignored:
-            return true;
-        default:
-            break;
+        case KeyCode::Ignored: return true;
+        default: break;
     }
     // Every other key also switches back to overwrite.
     m.insertMode = false;
@@ -78,12 +71,8 @@ bool applyToModel(ModelLine& m, const Key& key, bool fieldLineText) {
                 return true;
             }
             return enter(m, ' ', 1);
-        case KeyCode::Home:
-            m.position = 0;
-            return true;
-        case KeyCode::End:
-            m.position = length;
-            return true;
+        case KeyCode::Home: m.position = 0; return true;
+        case KeyCode::End: m.position = length; return true;
         case KeyCode::WordLeft:
             while (m.position > 0 && !isWordCharacter(m.line[size_t(m.position - 1)])) --m.position;
             while (m.position > 0 && isWordCharacter(m.line[size_t(m.position - 1)])) --m.position;
@@ -92,9 +81,7 @@ bool applyToModel(ModelLine& m, const Key& key, bool fieldLineText) {
             while (m.position < length && isWordCharacter(m.line[size_t(m.position)])) ++m.position;
             while (m.position < length && !isWordCharacter(m.line[size_t(m.position)])) ++m.position;
             return true;
-        case KeyCode::DeleteToEnd:
-            m.line.erase(size_t(m.position));
-            return true;
+        case KeyCode::DeleteToEnd: m.line.erase(size_t(m.position)); return true;
         case KeyCode::Escape:
             m.line.clear();
             m.position = 0;
@@ -123,8 +110,8 @@ void checkScreen(const LineEditor& e, const Console& console, int longestShown) 
         REQUIRE(shown == (i < int(e.line.size()) ? uint8_t(e.line[size_t(i)]) : uint8_t(' ')));
     }
     int row, column;
-    bool pendingWrap = e.position > 0 && e.position == int(e.line.size()) &&
-                       (e.startColumn - 1 + e.position) % screenColumns == 0;
+    bool pendingWrap =
+        e.position > 0 && e.position == int(e.line.size()) && (e.startColumn - 1 + e.position) % screenColumns == 0;
     cellOf(e, pendingWrap ? e.position - 1 : e.position, row, column);
     if (pendingWrap) ++column;
     REQUIRE(console.row == row && console.column == column);
@@ -181,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     editor.insertMode == model.insertMode);
             REQUIRE(editor.line.size() <= 255);
             REQUIRE(editor.position >= 0 && editor.position <= int(editor.line.size()));
-            if (fieldLineText) REQUIRE(editor.line.find_first_of(std::string_view("\"\x1a\n\r\0", 5)) == std::string::npos);
+            if (fieldLineText)
+                REQUIRE(editor.line.find_first_of(std::string_view("\"\x1a\n\r\0", 5)) == std::string::npos);
             longestShown = std::max(longestShown, lengthBefore);
             drawLine(editor, console);
             checkScreen(editor, console, longestShown);

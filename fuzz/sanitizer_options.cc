@@ -6,6 +6,4 @@ extern "C" const char* __asan_default_options() {
            "check_initialization_order=1:strict_init_order=1";
 }
 
-extern "C" const char* __ubsan_default_options() {
-    return "abort_on_error=1:halt_on_error=1:print_stacktrace=1";
-}
+extern "C" const char* __ubsan_default_options() { return "abort_on_error=1:halt_on_error=1:print_stacktrace=1"; }

@@ -80,10 +80,8 @@ void showMono(const std::string& bytes) {
     std::string out;
     for (unsigned char byte : bytes) {
         if (byte == '\r') continue;
-        if (byte == '\n')
-            out += '\n';
-        else
-            appendUtf8(out, cp437ToUnicode(byte));
+        if (byte == '\n') out += '\n';
+        else appendUtf8(out, cp437ToUnicode(byte));
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
@@ -101,9 +99,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.find('\x1b') != std::string::npos)
-        showAnsi(bytes);
-    else
-        showMono(bytes);
+    if (bytes.find('\x1b') != std::string::npos) showAnsi(bytes);
+    else showMono(bytes);
     return 0;
 }

@@ -68,8 +68,7 @@ void closeOutput(Output& out) {
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
     return text;
 }
 
@@ -126,8 +125,7 @@ void fromText(const std::string& textPath, const std::string& outputPath) {
         std::string level(trimmed(rest.substr(0, first)));
         if (!toCp437(trimmed(rest.substr(first + 1, second - first - 1)), name, problem))
             die(where + "the name holds " + problem);
-        if (!toCp437(trimmed(rest.substr(second + 1)), city, problem))
-            die(where + "the city holds " + problem);
+        if (!toCp437(trimmed(rest.substr(second + 1)), city, problem)) die(where + "the city holds " + problem);
         addRecord(out, name, city, int16_t(numberArgument(level.c_str(), -32768, 32767, "level")));
     }
     closeOutput(out);

@@ -71,7 +71,9 @@ TEST(Bulletins, UnlistedSlotsLeaveNoRowAndKeepTheirNeighboursInPlace) {
     f.fill(4, "\x02NOT SHOWN", "HIDDEN");
     f.fill(5, "\x82MILE", "");  // never filled city below
     f.list.citySlots[4] = FixedText(31);
-    const std::vector<BulletinRow> rows = {{1, "ANN", "ROME"}, {3, "", "BLANK NAME"}, {5, "\x82MILE", std::string(31, '\0')}};
+    const std::vector<BulletinRow> rows = {{1, "ANN", "ROME"},
+                                           {3, "", "BLANK NAME"},
+                                           {5, "\x82MILE", std::string(31, '\0')}};
     EXPECT_EQ(f.plain(), expectedPlainBulletin(headers(), rows));
     EXPECT_EQ(f.ansi(), expectedAnsiBulletin(headers(), rows));
 }
@@ -88,8 +90,8 @@ TEST(Bulletins, AllSlotsListed) {
         int slot;
         std::string start;
     } cases[] = {
-        {1, esc + "[6H " + esc + "[1;31mUSER 1 "},   {2, esc + "[7H " + esc + "[1;37mUSER 2 "},
-        {5, esc + "[10H " + esc + "[1;31mUSER 5 "},  {94, esc + "[99H " + esc + "[1;37mUSER 94 "},
+        {1, esc + "[6H " + esc + "[1;31mUSER 1 "},     {2, esc + "[7H " + esc + "[1;37mUSER 2 "},
+        {5, esc + "[10H " + esc + "[1;31mUSER 5 "},    {94, esc + "[99H " + esc + "[1;37mUSER 94 "},
         {95, esc + "[100H " + esc + "[1;31mUSER 95 "}, {150, esc + "[155H " + esc + "[1;37mUSER 150 "},
     };
     for (const Case& c : cases) EXPECT_NE(ansi.find("\r\n" + c.start), std::string::npos) << c.slot;

@@ -81,10 +81,8 @@ Config loadConfig() {
     for (int line = 1; line <= settingCount; ++line) {
         const Setting& setting = settings[line - 1];
         if (!fieldLeft(file)) failEndedBefore(file, line);
-        if (setting.kind == SettingKind::text)
-            values.*setting.text = readText(file);
-        else
-            values.*setting.number = readIntegerField(file);
+        if (setting.kind == SettingKind::text) values.*setting.text = readText(file);
+        else values.*setting.number = readIntegerField(file);
     }
     closeReader(file);
     return configOf(values);

@@ -43,7 +43,8 @@ TEST(LoadConfig, ReadsTheTenValuesInFileOrder) {
 TEST(LoadConfig, HeaderLinesAreCutTo65) {
     ScratchWorkingDirectory directory;
     std::string seventy(70, 'H');
-    writeFile(configFileName, "\"B\"\r\n\"S\"\r\n\"U\"\r\n\"P\"\r\n\"A\"\r\n\"" + seventy + "\"\r\n\"\"\r\n1\r\n0\r\n0\r\n");
+    writeFile(configFileName,
+              "\"B\"\r\n\"S\"\r\n\"U\"\r\n\"P\"\r\n\"A\"\r\n\"" + seventy + "\"\r\n\"\"\r\n1\r\n0\r\n0\r\n");
     Config config = loadConfig();
     EXPECT_EQ(config.headerLine1.bytes, std::string(65, 'H'));
     EXPECT_EQ(config.headerLine2.bytes, std::string(65, ' '));
@@ -66,7 +67,9 @@ TEST(LoadConfig, FilesThatCannotBeLoaded) {
         // A last line of blanks that no line end closes holds no value at all.
         {sevenTexts + "20\r\n30\r\n   ", "Line 10 of kudomat.cfg holds no number"},
         {"\"B\"\r\n\"S\"\r\n\"U\"\r\n  ", "Line 4 of kudomat.cfg holds no text"},
-        {sevenTexts + "20\r\n\x1a" "30\r\n40\r\n", "kudomat.cfg ends at a Ctrl+Z (byte 26) on line 9; it needs 10 lines"},
+        {sevenTexts + "20\r\n\x1a"
+                      "30\r\n40\r\n",
+         "kudomat.cfg ends at a Ctrl+Z (byte 26) on line 9; it needs 10 lines"},
         {"", "kudomat.cfg is empty; it needs 10 lines"},
         {"   ", "kudomat.cfg holds only blanks; it needs 10 lines"},
         // Lines ended as a Linux editor ends them run together.
@@ -80,7 +83,9 @@ TEST(LoadConfig, FilesThatCannotBeLoaded) {
          "on from line 1)"},
     };
     for (const Case& c : cases) EXPECT_EQ(causeOfLoading(c.bytes), c.cause);
-    EXPECT_EQ(causeOfLoading(sevenTexts + "20\r\n30\r\n40\r\n\x1a" "garbage"), "(loaded)");
+    EXPECT_EQ(causeOfLoading(sevenTexts + "20\r\n30\r\n40\r\n\x1a"
+                                          "garbage"),
+              "(loaded)");
     // The reading rules stay: ten values on one line, ended by an LF, load.
     EXPECT_EQ(causeOfLoading("B,S,U,P,A,H1,H2,20,30,0\n"), "(loaded)");
     std::remove(configFileName);

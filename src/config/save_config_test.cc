@@ -34,7 +34,8 @@ SettingValues sampleAnswers() {
 
 const std::string sampleBytes =
     "\"The Dusty Modem, Est. 1994\"\r\n\"  Jane  \"\r\n\"C:\\TRIBBS\\MWORK\\USERS.DAT\"\r\n\"\"\r\n"
-    "\"BULLET8.ANS\"\r\n\"" + std::string(70, 'h') + "\"\r\n\"Caf\x82\"\r\n0\r\n-1\r\n-32768\r\n";
+    "\"BULLET8.ANS\"\r\n\"" +
+    std::string(70, 'h') + "\"\r\n\"Caf\x82\"\r\n0\r\n-1\r\n-32768\r\n";
 
 TEST(SaveConfig, WritesTheTenFieldLinesExactly) {
     ScratchDir scratch;

@@ -38,7 +38,8 @@ void showQuestion(Console& console, int n) {
     printLineAt(console, 14, 6, 1, blanks(q.indent) + q.question + blanks(q.trailing));
     if (q.extra == QuestionExtra::firstRuler) drawRuler(console, 0);
     if (q.extra == QuestionExtra::secondRuler) drawRuler(console, 1);
-    if (q.extra == QuestionExtra::noneHint) printLineAt(console, 14, 7, 1, blanks(26) + "If none, <Enter> a blank line.");
+    if (q.extra == QuestionExtra::noneHint)
+        printLineAt(console, 14, 7, 1, blanks(26) + "If none, <Enter> a blank line.");
     setColor(console, 15, 0);
     locate(console, q.answerRow, q.answerColumn);
 }
@@ -54,10 +55,8 @@ void ask(Console& console, int n, SettingValues& answers) {
     request.fieldLineText = setting.kind == SettingKind::text;  // texts go into kudomat.cfg's field lines
     request.awaited = awaited;
     request.answerName = answerName;
-    if (setting.kind == SettingKind::text)
-        answers.*setting.text = readLine(console, request);
-    else
-        answers.*setting.number = readInteger(console, request);
+    if (setting.kind == SettingKind::text) answers.*setting.text = readLine(console, request);
+    else answers.*setting.number = readInteger(console, request);
 }
 
 }  // namespace

@@ -25,9 +25,7 @@ int rowsWithText(const Console& console) {
     return rows;
 }
 
-static Cell blank(const Console& console) {
-    return Cell{' ', attributeOf(console.foreground, console.background)};
-}
+static Cell blank(const Console& console) { return Cell{' ', attributeOf(console.foreground, console.background)}; }
 
 void clearScreen(Console& console) {
     Cell cell = blank(console);
@@ -39,20 +37,16 @@ void clearScreen(Console& console) {
 
 void locate(Console& console, int row, int column) {
     if (row < 1 || row > screenRows || column < 1 || column > screenColumns)
-        fail("Screen position out of range: row " + std::to_string(row) + ", column " +
-             std::to_string(column));
+        fail("Screen position out of range: row " + std::to_string(row) + ", column " + std::to_string(column));
     console.row = row;
     console.column = column;
 }
 
-void setColor(Console& console, int foreground) {
-    setColor(console, foreground, console.background);
-}
+void setColor(Console& console, int foreground) { setColor(console, foreground, console.background); }
 
 void setColor(Console& console, int foreground, int background) {
     if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
-        fail("Colour out of range: " + std::to_string(foreground) + " on " +
-             std::to_string(background));
+        fail("Colour out of range: " + std::to_string(foreground) + " on " + std::to_string(background));
     console.foreground = foreground;
     console.background = background;
 }

@@ -30,8 +30,8 @@ struct Console {
     int column = 1;  // 81 is the pending-wrap state after writing in column 80
     int foreground = 7;
     int background = 0;
-    bool cursorVisible = false;  // only while a line is being read
-    bool insertCursor = false;   // half block in insert mode, underline otherwise
+    bool cursorVisible = false;    // only while a line is being read
+    bool insertCursor = false;     // half block in insert mode, underline otherwise
     Terminal* terminal = nullptr;  // where the model is shown, if anywhere
 };
 

@@ -39,8 +39,8 @@ TEST(Console, ItemPlacementAtTheRowEnd) {
         std::string text;
         int expectRow, expectColumn;  // where the first character lands
     };
-    for (const Case& c : {Case{80, "ab", 6, 1}, Case{80, "a", 5, 80}, Case{78, " 12 ", 6, 1},
-                          Case{77, " 12 ", 5, 77}, Case{1, std::string(90, 'z'), 5, 1}}) {
+    for (const Case& c : {Case{80, "ab", 6, 1}, Case{80, "a", 5, 80}, Case{78, " 12 ", 6, 1}, Case{77, " 12 ", 5, 77},
+                          Case{1, std::string(90, 'z'), 5, 1}}) {
         Console console = cleared();
         locate(console, 5, c.column);
         printText(console, c.text);

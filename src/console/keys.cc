@@ -18,20 +18,34 @@ struct Sequence {
 };
 
 constexpr Sequence sequences[] = {
-    {"[A", KeyCode::Ignored},     {"[B", KeyCode::Ignored},
-    {"[C", KeyCode::Right},       {"[D", KeyCode::Left},
-    {"OA", KeyCode::Ignored},     {"OB", KeyCode::Ignored},
-    {"OC", KeyCode::Right},       {"OD", KeyCode::Left},
-    {"[H", KeyCode::Home},        {"[1~", KeyCode::Home},
-    {"[7~", KeyCode::Home},       {"OH", KeyCode::Home},
-    {"[F", KeyCode::End},         {"[4~", KeyCode::End},
-    {"[8~", KeyCode::End},        {"OF", KeyCode::End},
-    {"[2~", KeyCode::Insert},     {"[3~", KeyCode::Delete},
-    {"[1;5D", KeyCode::WordLeft}, {"[1;5C", KeyCode::WordRight},
-    {"Od", KeyCode::WordLeft},    {"Oc", KeyCode::WordRight},
-    {"[1;5F", KeyCode::DeleteToEnd}, {"[4;5~", KeyCode::DeleteToEnd},
-    {"[8;5~", KeyCode::DeleteToEnd}, {"[8^", KeyCode::DeleteToEnd},
-    {"[4^", KeyCode::DeleteToEnd},   {"OM", KeyCode::Enter},
+    {"[A", KeyCode::Ignored},
+    {"[B", KeyCode::Ignored},
+    {"[C", KeyCode::Right},
+    {"[D", KeyCode::Left},
+    {"OA", KeyCode::Ignored},
+    {"OB", KeyCode::Ignored},
+    {"OC", KeyCode::Right},
+    {"OD", KeyCode::Left},
+    {"[H", KeyCode::Home},
+    {"[1~", KeyCode::Home},
+    {"[7~", KeyCode::Home},
+    {"OH", KeyCode::Home},
+    {"[F", KeyCode::End},
+    {"[4~", KeyCode::End},
+    {"[8~", KeyCode::End},
+    {"OF", KeyCode::End},
+    {"[2~", KeyCode::Insert},
+    {"[3~", KeyCode::Delete},
+    {"[1;5D", KeyCode::WordLeft},
+    {"[1;5C", KeyCode::WordRight},
+    {"Od", KeyCode::WordLeft},
+    {"Oc", KeyCode::WordRight},
+    {"[1;5F", KeyCode::DeleteToEnd},
+    {"[4;5~", KeyCode::DeleteToEnd},
+    {"[8;5~", KeyCode::DeleteToEnd},
+    {"[8^", KeyCode::DeleteToEnd},
+    {"[4^", KeyCode::DeleteToEnd},
+    {"OM", KeyCode::Enter},
 };
 
 KeyCode codeOfSequence(std::string_view bytes) {
@@ -76,9 +90,7 @@ constexpr KeyCode controlKeys[32] = {
     KeyCode::Ignored,      // 31
 };
 
-void emit(std::vector<Key>& keys, KeyCode code, uint8_t character = 0) {
-    keys.push_back(Key{code, character});
-}
+void emit(std::vector<Key>& keys, KeyCode code, uint8_t character = 0) { keys.push_back(Key{code, character}); }
 
 bool isParameterByte(uint8_t b) { return b >= 0x20 && b <= 0x3F; }  // intermediates too
 bool isFinalByte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
@@ -102,10 +114,8 @@ void finishCharacter(KeyDecoder& d, std::vector<Key>& keys) {
     d.state = KeyDecoder::Ground;
     int32_t c = decodeUtf8(d.character);
     int byte = c >= 0 ? unicodeToCp437(static_cast<char32_t>(c)) : -1;
-    if (byte < 0)
-        emit(keys, KeyCode::Untypeable);
-    else
-        emit(keys, KeyCode::Character, static_cast<uint8_t>(byte));
+    if (byte < 0) emit(keys, KeyCode::Untypeable);
+    else emit(keys, KeyCode::Character, static_cast<uint8_t>(byte));
 }
 
 }  // namespace
@@ -119,9 +129,7 @@ Key keyOfByte(uint8_t byte) {
 
 void decodeByte(KeyDecoder& d, uint8_t byte, std::vector<Key>& keys) {
     switch (d.state) {
-        case KeyDecoder::Ground:
-            decodeInGround(d, byte, keys);
-            return;
+        case KeyDecoder::Ground: decodeInGround(d, byte, keys); return;
         case KeyDecoder::AfterEscape:
             if (byte == '[' || byte == 'O') {
                 d.state = byte == '[' ? KeyDecoder::InCsi : KeyDecoder::InSs3;
@@ -197,10 +205,8 @@ void decodeScriptByte(ScriptDecoder& d, uint8_t byte, std::vector<Key>& keys) {
     d.held.clear();
     d.length = 0;
     int cp437 = unicodeToCp437(static_cast<char32_t>(c));
-    if (cp437 < 0)
-        emit(keys, KeyCode::Untypeable);
-    else
-        emit(keys, KeyCode::Character, static_cast<uint8_t>(cp437));
+    if (cp437 < 0) emit(keys, KeyCode::Untypeable);
+    else emit(keys, KeyCode::Character, static_cast<uint8_t>(cp437));
 }
 
 }  // namespace kudomatic

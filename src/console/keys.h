@@ -9,8 +9,8 @@
 namespace kudomatic {
 
 enum class KeyCode {
-    Character,     // a character to enter; Key::character holds its CP437 byte
-    Untypeable,    // a typed character CP437 lacks, or broken UTF-8: the bell
+    Character,   // a character to enter; Key::character holds its CP437 byte
+    Untypeable,  // a typed character CP437 lacks, or broken UTF-8: the bell
     Enter,
     Backspace,
     Delete,
@@ -18,15 +18,15 @@ enum class KeyCode {
     Right,
     Home,
     End,
-    WordLeft,      // Ctrl+Left arrow
-    WordRight,     // Ctrl+Right arrow
-    DeleteToEnd,   // Ctrl+End
+    WordLeft,     // Ctrl+Left arrow
+    WordRight,    // Ctrl+Right arrow
+    DeleteToEnd,  // Ctrl+End
     Escape,
     Insert,
     Tab,
-    Break,         // Ctrl+C
-    ResetMode,     // Ctrl+J: does nothing but switch back to overwrite
-    Ignored,       // arrows up and down, function keys, unknown sequences...
+    Break,      // Ctrl+C
+    ResetMode,  // Ctrl+J: does nothing but switch back to overwrite
+    Ignored,    // arrows up and down, function keys, unknown sequences...
 };
 
 struct Key {
@@ -42,8 +42,8 @@ Key keyOfByte(uint8_t byte);
 // The state between the bytes of one key.
 struct KeyDecoder {
     enum State { Ground, AfterEscape, InCsi, InSs3, InUtf8 } state = Ground;
-    std::string sequence;      // the bytes after ESC so far
-    std::string character;     // the bytes of a UTF-8 character begun so far
+    std::string sequence;        // the bytes after ESC so far
+    std::string character;       // the bytes of a UTF-8 character begun so far
     size_t characterLength = 0;  // the bytes that character takes
 };
 
@@ -65,7 +65,7 @@ void decodeTimeOut(KeyDecoder& decoder, std::vector<Key>& keys);
 // written in the PC character set reads as before. Each byte below 128 is
 // its own key (keyOfByte); the caller handles the line ends.
 struct ScriptDecoder {
-    std::string held;  // the bytes of a UTF-8 character begun so far
+    std::string held;   // the bytes of a UTF-8 character begun so far
     size_t length = 0;  // the bytes that character takes
 };
 

@@ -8,9 +8,7 @@ namespace kudomatic {
 
 namespace {
 
-bool isWordCharacter(uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool isWordCharacter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 int length(const LineEditor& e) { return static_cast<int>(e.line.size()); }
 
@@ -33,9 +31,7 @@ void erase(LineEditor& e, int from, int count) {
 }
 
 // Which of the line's screen rows a position is on: 0 is the first.
-int lineRowOf(const LineEditor& e, int position) {
-    return (e.startColumn - 1 + position) / screenColumns;
-}
+int lineRowOf(const LineEditor& e, int position) { return (e.startColumn - 1 + position) / screenColumns; }
 
 // The screen cell of a position in the line. The line's first row is
 // startRow, its further rows follow from nextRow on.
@@ -76,11 +72,8 @@ KeyEffect applyKey(LineEditor& e, const Key& key) {
         case KeyCode::Character:
             if (e.fieldLineText && fieldLineCannotCarry(key.character)) return KeyEffect::Refused;
             return enter(e, key.character, 1);
-        case KeyCode::Untypeable:
-            return KeyEffect::Refused;
-        case KeyCode::Enter:
-            e.insertMode = false;
-            return KeyEffect::Finished;
+        case KeyCode::Untypeable: return KeyEffect::Refused;
+        case KeyCode::Enter: e.insertMode = false; return KeyEffect::Finished;
         case KeyCode::Backspace:
             if (e.position > 0) {
                 --e.position;
@@ -130,18 +123,11 @@ KeyEffect applyKey(LineEditor& e, const Key& key) {
             erase(e, 0, length(e));
             e.position = 0;
             return KeyEffect::Edited;
-        case KeyCode::Insert:
-            e.insertMode = !e.insertMode;
-            return KeyEffect::Edited;
-        case KeyCode::Tab:
-            return enter(e, ' ', 8 - e.position % 8);
-        case KeyCode::Break:
-            return KeyEffect::Break;
-        case KeyCode::ResetMode:
-            e.insertMode = false;
-            return KeyEffect::Edited;
-        case KeyCode::Ignored:
-            return KeyEffect::Edited;
+        case KeyCode::Insert: e.insertMode = !e.insertMode; return KeyEffect::Edited;
+        case KeyCode::Tab: return enter(e, ' ', 8 - e.position % 8);
+        case KeyCode::Break: return KeyEffect::Break;
+        case KeyCode::ResetMode: e.insertMode = false; return KeyEffect::Edited;
+        case KeyCode::Ignored: return KeyEffect::Edited;
     }
     return KeyEffect::Edited;
 }

@@ -52,16 +52,16 @@ TEST(LineEditor, KeySequencesAndTheLineTheyLeave) {
     const std::string eight(8, ' ');
     const Case cases[] = {
         {{"abc"}, "abc", 3, false},
-        {{"abc", Home, "X"}, "Xbc", 1, false},                // overwrite replaces
-        {{"abc", Home, Insert, "X"}, "Xabc", 1, true},        // insert inserts
-        {{"abc", Left, "XY"}, "abXY", 4, false},              // overwriting runs on into appending
-        {{"abc", Insert, Left, "X"}, "abX", 3, false},        // an arrow ends insert mode
-        {{"abc", Left, Left, Backspace}, "bc", 0, false},     // deletes left of the cursor
-        {{"abc", Home, Backspace}, "bc", 0, false},           // at the start: the one under it
+        {{"abc", Home, "X"}, "Xbc", 1, false},             // overwrite replaces
+        {{"abc", Home, Insert, "X"}, "Xabc", 1, true},     // insert inserts
+        {{"abc", Left, "XY"}, "abXY", 4, false},           // overwriting runs on into appending
+        {{"abc", Insert, Left, "X"}, "abX", 3, false},     // an arrow ends insert mode
+        {{"abc", Left, Left, Backspace}, "bc", 0, false},  // deletes left of the cursor
+        {{"abc", Home, Backspace}, "bc", 0, false},        // at the start: the one under it
         {{Backspace}, "", 0, false},
         {{"abc", Home, Delete}, "bc", 0, false},
-        {{"abc", Delete}, "abc", 3, false},                   // nothing under the cursor at the end
-        {{"ab", Right}, "ab ", 3, false},                     // Right at the end enters a blank
+        {{"abc", Delete}, "abc", 3, false},  // nothing under the cursor at the end
+        {{"ab", Right}, "ab ", 3, false},    // Right at the end enters a blank
         {{"ab", Home, Right, Right, Right, "c"}, "ab c", 4, false},
         {{"abc", Home, End, "d"}, "abcd", 4, false},
         {{"foo bar", WordLeft}, "foo bar", 4, false},
@@ -81,10 +81,10 @@ TEST(LineEditor, KeySequencesAndTheLineTheyLeave) {
         {{"abcdefghij", Home, Tab}, eight + "ij", 8, false},  // Tab's blanks overwrite
         {{"abcdefghij", Home, Insert, Tab}, eight + "abcdefghij", 8, true},
         {{"abcdefghij", Home, Right, Right, Right, Tab}, "abc     ij", 8, false},
-        {{"ab", Home, Tab}, eight, 8, false},                 // overwriting past the end appends
-        {{Insert, Backspace, Delete, Tab}, eight, 8, true},   // these keep the mode
+        {{"ab", Home, Tab}, eight, 8, false},                // overwriting past the end appends
+        {{Insert, Backspace, Delete, Tab}, eight, 8, true},  // these keep the mode
         {{Insert, Insert}, "", 0, false},
-        {{Insert, ResetMode}, "", 0, false},                  // Ctrl+J: only back to overwrite
+        {{Insert, ResetMode}, "", 0, false},  // Ctrl+J: only back to overwrite
         {{Insert, Home}, "", 0, false},
         {{Insert, End}, "", 0, false},
         {{Insert, WordLeft}, "", 0, false},
@@ -93,7 +93,7 @@ TEST(LineEditor, KeySequencesAndTheLineTheyLeave) {
         {{Insert, Right}, " ", 1, false},
         {{"a", Ignored, "b"}, "ab", 2, false},
         {{"a\"b"}, "a\"b", 3, false},
-        {{"\x01\x1a"}, "\x01\x1a", 2, false},                 // control characters enter as typed
+        {{"\x01\x1a"}, "\x01\x1a", 2, false},  // control characters enter as typed
     };
     for (const Case& c : cases) {
         LineEditor e;
@@ -154,7 +154,9 @@ TEST(LineEditor, WhatAFieldLineCannotCarryIsRefusedForAFieldLineText) {
     // A double quote, byte 26, the bytes 10 and 13 (typed as ◙ and ♪) and byte 0.
     LineEditor e;
     e.fieldLineText = true;
-    std::vector<KeyEffect> effects = apply(e, {std::string("a\"b\x1a" "c\nd\re\0f", 11)});
+    std::vector<KeyEffect> effects = apply(e, {std::string("a\"b\x1a"
+                                                           "c\nd\re\0f",
+                                                           11)});
     for (int refused : {1, 3, 5, 7, 9}) EXPECT_EQ(effects[refused], KeyEffect::Refused) << refused;
     EXPECT_EQ(e.line, "abcdef");
     LineEditor other;

@@ -123,18 +123,13 @@ EditedLine readEditedLine(Console& console, const LineRequest& request) {
                 if (key.code != KeyCode::Break) continue;
             }
             switch (applyKey(editor, key)) {
-                case KeyEffect::Edited:
-                    break;
+                case KeyEffect::Edited: break;
                 case KeyEffect::Refused:
                     if (!fromTerminal) refusal = refusalOf(key, editor);
                     if (terminal) ringBell(*terminal);
                     break;
-                case KeyEffect::Break:
-                    drawLine(editor, console);
-                    throw KeyboardBreak{};
-                case KeyEffect::Finished:
-                    drawLine(editor, console);
-                    return EditedLine{editor.line, given};
+                case KeyEffect::Break: drawLine(editor, console); throw KeyboardBreak{};
+                case KeyEffect::Finished: drawLine(editor, console); return EditedLine{editor.line, given};
             }
         }
         drawLine(editor, console);
@@ -143,9 +138,7 @@ EditedLine readEditedLine(Console& console, const LineRequest& request) {
 
 }  // namespace
 
-std::string readLine(Console& console, const LineRequest& request) {
-    return readEditedLine(console, request).line;
-}
+std::string readLine(Console& console, const LineRequest& request) { return readEditedLine(console, request).line; }
 
 int16_t readInteger(Console& console, const LineRequest& request) {
     for (;;) {

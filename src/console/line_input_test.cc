@@ -56,14 +56,18 @@ TEST(LineInput, RedirectedLinesEndAtCrLfOrCrLf) {
     EXPECT_EQ(readLine(p.console), "abc");
     EXPECT_EQ(readLine(p.console), "def");
     EXPECT_EQ(readLine(p.console), "ghi");
-    EXPECT_EQ(readLine(p.console), "");  // CR, then CR LF: one empty line
-    EXPECT_EQ(readLine(p.console), "");  // and a lone LF another
+    EXPECT_EQ(readLine(p.console), "");                                   // CR, then CR LF: one empty line
+    EXPECT_EQ(readLine(p.console), "");                                   // and a lone LF another
     EXPECT_EQ(failureOf(p), "Input ended before the line was finished");  // "jkl" had no end
 }
 
 TEST(LineInput, RedirectedBytesAreTypedCharacters) {
     // CP437 bytes as they are, control bytes as their Ctrl keys.
-    PipedConsole p("\x82t\x82\n\x01\x1a\nab\x08" "c\nab\x1b" "c\nab\x02X\n", false);
+    PipedConsole p(
+        "\x82t\x82\n\x01\x1a\nab\x08"
+        "c\nab\x1b"
+        "c\nab\x02X\n",
+        false);
     EXPECT_EQ(readLine(p.console), "\x82t\x82");
     EXPECT_EQ(readLine(p.console), "\x01\x1a");
     EXPECT_EQ(readLine(p.console), "ac");
@@ -72,7 +76,13 @@ TEST(LineInput, RedirectedBytesAreTypedCharacters) {
 }
 
 TEST(LineInput, TerminalBytesAreDecodedAsKeys) {
-    PipedConsole p("ab\x1b[Dc\r" "\xc3\xa9\xe2\x82\xac\r" "a\nb\r" "x\x1b[1;2Dy\r" "1\x1b[H\x1b[2~0\r", true);
+    PipedConsole p(
+        "ab\x1b[Dc\r"
+        "\xc3\xa9\xe2\x82\xac\r"
+        "a\nb\r"
+        "x\x1b[1;2Dy\r"
+        "1\x1b[H\x1b[2~0\r",
+        true);
     EXPECT_EQ(readLine(p.console), "ac");
     EXPECT_EQ(readLine(p.console), "\x82");  // é is 130; € is not taken
     EXPECT_EQ(readLine(p.console), "ab");    // Ctrl+J is ignored at a terminal
@@ -82,7 +92,10 @@ TEST(LineInput, TerminalBytesAreDecodedAsKeys) {
 
 TEST(LineInput, CtrlCIsTheKeyboardBreak) {
     for (bool asTerminal : {true, false}) {
-        PipedConsole p("ab\x03" "cd\r", asTerminal);
+        PipedConsole p(
+            "ab\x03"
+            "cd\r",
+            asTerminal);
         EXPECT_THROW(readLine(p.console), KeyboardBreak);
         EXPECT_FALSE(p.console.cursorVisible);
     }
@@ -102,28 +115,39 @@ TEST(LineInput, EchoesAtTheCursorAndLeavesItWhereEnterWasPressed) {
 
 TEST(LineInput, WhatAFieldLineCannotCarryIsRefusedWhenAsked) {
     // Typed: a double quote, Ctrl+Z, the glyphs of bytes 10 and 13 (◙ ♪) are not taken.
-    PipedConsole p("a\"b\x1a" "c\xe2\x97\x99" "d\xe2\x99\xaa\ra\"b\x1a\xe2\x97\x99\r", true);
+    PipedConsole p(
+        "a\"b\x1a"
+        "c\xe2\x97\x99"
+        "d\xe2\x99\xaa\ra\"b\x1a\xe2\x97\x99\r",
+        true);
     EXPECT_EQ(readLine(p.console, LineRequest{true}), "abcd");
     EXPECT_EQ(readLine(p.console), "a\"b\x1a\n");
 }
 
 TEST(LineInput, TheLineStopsAt255Characters) {
-    PipedConsole p(std::string(300, 'x') + "\x0b" "y\r", true);
+    PipedConsole p(std::string(300, 'x') +
+                       "\x0b"
+                       "y\r",
+                   true);
     EXPECT_EQ(readLine(p.console), "y" + std::string(254, 'x'));
 }
 
 TEST(LineInput, RedirectedUtf8IsReadAsTypedAndOtherBytesStayCp437) {
-    PipedConsole p("caf\xc3\xa9\n"            // é is 130, as typed
-                   "\xe2\x95\x94\xe2\x95\x90\n"  // box drawing: 201, 205
-                   "caf\x82\n"                // a CP437 byte that is not UTF-8
-                   "\xc3\n"                    // a character cut short by the line end
-                   "\xc3" "A\xe0\x80\x80\n",  // cut short by a letter; an overlong form
-                   false);
+    PipedConsole p(
+        "caf\xc3\xa9\n"               // é is 130, as typed
+        "\xe2\x95\x94\xe2\x95\x90\n"  // box drawing: 201, 205
+        "caf\x82\n"                   // a CP437 byte that is not UTF-8
+        "\xc3\n"                      // a character cut short by the line end
+        "\xc3"
+        "A\xe0\x80\x80\n",  // cut short by a letter; an overlong form
+        false);
     EXPECT_EQ(readLine(p.console), "caf\x82");
     EXPECT_EQ(readLine(p.console), "\xc9\xcd");
     EXPECT_EQ(readLine(p.console), "caf\x82");
     EXPECT_EQ(readLine(p.console), "\xc3");
-    EXPECT_EQ(readLine(p.console), "\xc3" "A\xe0\x80\x80");
+    EXPECT_EQ(readLine(p.console),
+              "\xc3"
+              "A\xe0\x80\x80");
 }
 
 // A script cannot hear the bell: a line a terminal would refuse a key of, or
@@ -137,12 +161,17 @@ TEST(LineInput, RedirectedLinesThatWouldBeRefusedFail) {
     const Case cases[] = {
         {"caf\xe2\x82\xac!\n", false, "Q3, \"caf\xe2\x82\xac!\", holds a character that the PC character set lacks"},
         {"say \"hi\"\n", false, "Q3, \"say \"hi\"\", holds a double quote, which kudomat.cfg cannot carry"},
-        {"a\x1a" "b\n", false, "Q3, \"a\xe2\x86\x92" "b\", holds a Ctrl+Z (byte 26), which kudomat.cfg cannot carry"},
-        {"a\xe2\x97\x99\n", false, "Q3, \"a\xe2\x97\x99\", holds \xe2\x97\x99 (byte 10), which kudomat.cfg cannot carry"},
-        {"a\xe2\x99\xaa\n", false, "Q3, \"a\xe2\x99\xaa\", holds \xe2\x99\xaa (byte 13), which kudomat.cfg cannot carry"},
+        {"a\x1a"
+         "b\n",
+         false,
+         "Q3, \"a\xe2\x86\x92"
+         "b\", holds a Ctrl+Z (byte 26), which kudomat.cfg cannot carry"},
+        {"a\xe2\x97\x99\n", false,
+         "Q3, \"a\xe2\x97\x99\", holds \xe2\x97\x99 (byte 10), which kudomat.cfg cannot carry"},
+        {"a\xe2\x99\xaa\n", false,
+         "Q3, \"a\xe2\x99\xaa\", holds \xe2\x99\xaa (byte 13), which kudomat.cfg cannot carry"},
         {std::string(256, 'x') + "\r\n", false, nullptr},
-        {std::string(5000, 'y') + "\n", false,
-         nullptr},  // named by its first 300 bytes
+        {std::string(5000, 'y') + "\n", false, nullptr},  // named by its first 300 bytes
         {"12abc\n", true, "Q3, \"12abc\", is not a whole number"},
         {"5,6\n", true, "Q3, \"5,6\", is not a whole number"},
         {"40000\n", true, "Q3, \"40000\", is out of range (-32768 to 32767)"},
@@ -154,16 +183,15 @@ TEST(LineInput, RedirectedLinesThatWouldBeRefusedFail) {
         LineRequest request{!c.number, "the answer to question 3", "Q3"};
         std::string cause = "no failure";
         try {
-            if (c.number)
-                readInteger(p.console, request);
-            else
-                readLine(p.console, request);
+            if (c.number) readInteger(p.console, request);
+            else readLine(p.console, request);
         } catch (const RunFailure& failure) {
             cause = failure.cause;
         }
-        std::string expected = c.cause                 ? c.cause
-                               : c.script[0] == 'x' ? "Q3, \"" + std::string(256, 'x') + "\", is longer than 255 characters"
-                                                    : "Q3, \"" + std::string(300, 'y') + "...\", is longer than 255 characters";
+        std::string expected = c.cause ? c.cause
+                               : c.script[0] == 'x'
+                                   ? "Q3, \"" + std::string(256, 'x') + "\", is longer than 255 characters"
+                                   : "Q3, \"" + std::string(300, 'y') + "...\", is longer than 255 characters";
         EXPECT_EQ(cause, expected);
     }
     // Input that ends after the refusal still names the refusal.
@@ -189,13 +217,23 @@ TEST(LineInput, IntegerAnswersAcceptedAndRefused) {
         const char* refusal;  // the row below the answer when refused
     };
     const Case cases[] = {
-        {"", 0, nullptr},           {" -7 ", -7, nullptr},      {"1 2", 12, nullptr},
-        {"-32768", -32768, nullptr}, {"32767", 32767, nullptr}, {"2.5", 2, nullptr},
-        {"3.5", 4, nullptr},        {"&HFFFF", -1, nullptr},    {"7%", 7, nullptr},
-        {"12abc", 0, "Redo from start"}, {"5,6", 0, "Redo from start"},
-        {"abc", 0, "Redo from start"},   {"\"5\"", 0, "Redo from start"},
-        {"32768", 0, "Overflow"},        {"-32769", 0, "Overflow"},
-        {"1E6", 0, "Overflow"},          {"1.5%", 0, "Type mismatch"},
+        {"", 0, nullptr},
+        {" -7 ", -7, nullptr},
+        {"1 2", 12, nullptr},
+        {"-32768", -32768, nullptr},
+        {"32767", 32767, nullptr},
+        {"2.5", 2, nullptr},
+        {"3.5", 4, nullptr},
+        {"&HFFFF", -1, nullptr},
+        {"7%", 7, nullptr},
+        {"12abc", 0, "Redo from start"},
+        {"5,6", 0, "Redo from start"},
+        {"abc", 0, "Redo from start"},
+        {"\"5\"", 0, "Redo from start"},
+        {"32768", 0, "Overflow"},
+        {"-32769", 0, "Overflow"},
+        {"1E6", 0, "Overflow"},
+        {"1.5%", 0, "Type mismatch"},
     };
     for (const Case& c : cases) {
         PipedConsole p(std::string(c.typed) + "\r99\r", true);

@@ -26,13 +26,12 @@ void showWaiting(Console& console, const LockHolder& holder) {
     };
     if (holder.cannotTell)
         draw(14, waitingRow, "A run of " + holder.fileOwner + " may be using this directory; this user cannot tell.");
-    else
-        draw(14, waitingRow, "Another Kudomatic run is using this directory: " + describeHolder(holder) + ".");
+    else draw(14, waitingRow, "Another Kudomatic run is using this directory: " + describeHolder(holder) + ".");
     if (holder.cannotTell)
-        draw(11, waitingRow + 1, "KUDOMAT.CFG is saved if it ends within " + std::to_string(lockWaitSeconds) +
-                                     " seconds. Ctrl+C breaks off.");
-    else
-        draw(11, waitingRow + 1, "KUDOMAT.CFG is saved once it has ended. Ctrl+C breaks off.");
+        draw(11, waitingRow + 1,
+             "KUDOMAT.CFG is saved if it ends within " + std::to_string(lockWaitSeconds) +
+                 " seconds. Ctrl+C breaks off.");
+    else draw(11, waitingRow + 1, "KUDOMAT.CFG is saved once it has ended. Ctrl+C breaks off.");
     locate(console, waitingRow + 2, 1);  // where "*Break*" would stand
 }
 

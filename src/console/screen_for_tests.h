@@ -8,9 +8,7 @@
 
 namespace kudomatic {
 
-inline const Cell& cellAt(const Console& console, int row, int column) {
-    return console.cells[row - 1][column - 1];
-}
+inline const Cell& cellAt(const Console& console, int row, int column) { return console.cells[row - 1][column - 1]; }
 
 // The plain-text form of the screen: one line a row, trailing blanks cut,
 // trailing empty rows left out, every byte by its UTF-8 glyph.

@@ -142,8 +142,7 @@ void onFault(int signalNumber, siginfo_t* info, void*) {
     removePendingFilesNow();
     tellStandardErrorNow(rowOf(signalNumber)->endText);
     const struct sigaction& before = faultActionBefore[signalNumber];
-    bool recurs = signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGILL ||
-                  signalNumber == SIGFPE;
+    bool recurs = signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGILL || signalNumber == SIGFPE;
     if (recurs && !sentByAProcess(info) && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
         // The fault comes again as the handler returns, to the handler that
         // was there before (a sanitizer's report).
@@ -161,7 +160,8 @@ void onFault(int signalNumber, siginfo_t* info, void*) {
 // those modes.)
 void onStop(int) {
     int saved = errno;
-    struct sigaction ignore {}, quit {};
+    struct sigaction ignore {
+    }, quit{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGQUIT, &ignore, &quit);
     restore.giveBack();
@@ -185,8 +185,7 @@ void onStop(int) {
 
 bool ignoredNow(int signalNumber) {
     struct sigaction now {};
-    return sigaction(signalNumber, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
-           now.sa_handler == SIG_IGN;
+    return sigaction(signalNumber, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN;
 }
 
 // No SA_RESTART: a wait is interrupted and looks at the flags.
@@ -238,21 +237,16 @@ void takeOverSignals(bool keyboardIsTerminal, bool screenIsTerminal, SignalResto
                     // nohup, or a job a script started in the background: it stays so.
                     if (!ignoredNow(n)) install(n, onEndSignal);
                     break;
-                case OnSignal::fault:
-                    install(n, onFault, haveStack ? SA_ONSTACK : 0, &faultActionBefore[n]);
-                    break;
+                case OnSignal::fault: install(n, onFault, haveStack ? SA_ONSTACK : 0, &faultActionBefore[n]); break;
                 case OnSignal::stop:
                     if (keyboardIsTerminal || screenIsTerminal) install(n, onStop);
                     break;
                 case OnSignal::redraw:
                     if (screenIsTerminal) install(n, onRedraw);
                     break;
-                case OnSignal::ignore:
-                    signal(n, SIG_IGN);
-                    break;
+                case OnSignal::ignore: signal(n, SIG_IGN); break;
                 case OnSignal::leftAlone:
-                case OnSignal::cannotCatch:
-                    break;
+                case OnSignal::cannotCatch: break;
             }
         }
     }

@@ -153,8 +153,7 @@ void sendFrame(Terminal& t, const Console& console) {
         }
     }
     if (console.cursorVisible) {
-        moveTo(t, console.row < rows ? console.row : rows,
-               console.column <= columns ? console.column : columns);
+        moveTo(t, console.row < rows ? console.row : rows, console.column <= columns ? console.column : columns);
     }
     showCursor(t, console.cursorVisible, console.insertCursor);
     flushPending(t);
@@ -193,10 +192,8 @@ void resetTerminalNow(Terminal* t) {
 // Resumed after Ctrl+Z, or resized: the screen is drawn anew while we wait.
 void redrawIfAsked(Terminal& terminal) {
     if (!redrawPending()) return;
-    if (terminal.outputIsTerminal && lastShown)
-        sendFrame(terminal, *lastShown);
-    else
-        clearRedraw();
+    if (terminal.outputIsTerminal && lastShown) sendFrame(terminal, *lastShown);
+    else clearRedraw();
 }
 
 // Whether showSoon would send a frame now: lets a busy loop draw its rows
@@ -221,7 +218,8 @@ void startTerminal(Terminal& terminal, int inputFd, int outputFd) {
     terminal.inputIsTerminal = isatty(inputFd);
     terminal.outputIsTerminal = isatty(outputFd);
     activeTerminal = &terminal;
-    if (terminal.inputIsTerminal && tcgetattr(inputFd, &terminal.state.savedModes) == 0) terminal.state.modesSaved = true;
+    if (terminal.inputIsTerminal && tcgetattr(inputFd, &terminal.state.savedModes) == 0)
+        terminal.state.modesSaved = true;
     // Before the modes change: a signal from here on finds them saved.
     takeOverSignals(terminal.inputIsTerminal, terminal.outputIsTerminal, {giveTerminalBack, takeTerminalAgain});
     if (terminal.state.modesSaved) applyRawModes(terminal);
@@ -295,8 +293,7 @@ int finishTerminal(Console& console) {
         int rows, columns;
         terminalSize(*t, rows, columns);
         t->state.shownCursorRow = 0;
-        moveTo(*t, console.row < rows ? console.row : rows,
-               console.column <= columns ? console.column : columns);
+        moveTo(*t, console.row < rows ? console.row : rows, console.column <= columns ? console.column : columns);
         send(*t, "\x1b[0m");
         if (t->state.shownCursorShape >= 0) send(*t, "\x1b[0 q");
         send(*t, "\x1b[?25h");

@@ -55,8 +55,12 @@ TEST(Terminal, AttributesGoOutAsCompleteSgrsWithoutBold) {
         int foreground, background;
         const char* sgr;
     };
-    for (const Case& c : {Case{0, 0, "\x1b[0;30;40m"}, {15, 0, "\x1b[0;97;40m"}, {14, 1, "\x1b[0;93;44m"},
-                          {8, 15, "\x1b[0;90;47m"}, {16 + 4, 6, "\x1b[0;5;31;43m"}, {6, 3, "\x1b[0;33;46m"}}) {
+    for (const Case& c : {Case{0, 0, "\x1b[0;30;40m"},
+                          {15, 0, "\x1b[0;97;40m"},
+                          {14, 1, "\x1b[0;93;44m"},
+                          {8, 15, "\x1b[0;90;47m"},
+                          {16 + 4, 6, "\x1b[0;5;31;43m"},
+                          {6, 3, "\x1b[0;33;46m"}}) {
         PipeTerminal p;
         p.frame();
         setColor(p.console, c.foreground, c.background);

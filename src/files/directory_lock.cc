@@ -196,10 +196,8 @@ DirectoryLock::~DirectoryLock() {
 std::string describeHolder(const LockHolder& holder) {
     if (holder.pid == 0) return "a process not known here";
     std::string text = "process " + std::to_string(holder.pid);
-    if (!holder.user.empty())
-        text += " of " + holder.user;
-    else if (!holder.fileOwner.empty())
-        text += ", whose lock file is " + holder.fileOwner + "'s";
+    if (!holder.user.empty()) text += " of " + holder.user;
+    else if (!holder.fileOwner.empty()) text += ", whose lock file is " + holder.fileOwner + "'s";
     return text;
 }
 
@@ -207,8 +205,8 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
     holder = {};
     // Another turn only where the name changed between the look and the lock.
     for (int turn = 0; turn < 8; ++turn) {
-        Descriptor fd(::openat(AT_FDCWD, lockFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                               0600));
+        Descriptor fd(
+            ::openat(AT_FDCWD, lockFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
         if (fd.isOpen()) {
             shareWithWritersOfDirectory(fd.get());
         } else if (errno == EEXIST) {

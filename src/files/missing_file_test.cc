@@ -34,7 +34,11 @@ TEST(MissingFile, TheCausePointsTheWayWhereItCanTell) {
         // Not the same name: one letter more or less, or another letter.
         {"USERS.DAT", {"USERS.DAT2", "USERS.DA", "USERS.DAX", "board/users.dat"}, ""},
         // Only ASCII letters have another case here; other bytes must match.
-        {"M\xc3\x9c" "LLER.DAT", {"m\xc3\xbc" "ller.dat"}, ""},
+        {"M\xc3\x9c"
+         "LLER.DAT",
+         {"m\xc3\xbc"
+          "ller.dat"},
+         ""},
         {"C:\\TRIBBS\\MWORK\\USERS.DAT", {}, dosPath},
         {"c:USERS.DAT", {}, dosPath},
         {"C:/TRIBBS/MWORK/USERS.DAT", {}, dosPath},

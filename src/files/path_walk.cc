@@ -67,15 +67,9 @@ struct KernelFileSystem {
     const char* name;
 };
 constexpr KernelFileSystem kernelFileSystems[] = {
-    {PROC_SUPER_MAGIC, "proc"},
-    {SYSFS_MAGIC, "sysfs"},
-    {DEBUGFS_MAGIC, "debugfs"},
-    {TRACEFS_MAGIC, "tracefs"},
-    {SECURITYFS_MAGIC, "securityfs"},
-    {CGROUP_SUPER_MAGIC, "cgroup"},
-    {CGROUP2_SUPER_MAGIC, "cgroup2"},
-    {EFIVARFS_MAGIC, "efivarfs"},
-    {BPF_FS_MAGIC, "bpf"},
+    {PROC_SUPER_MAGIC, "proc"},       {SYSFS_MAGIC, "sysfs"},           {DEBUGFS_MAGIC, "debugfs"},
+    {TRACEFS_MAGIC, "tracefs"},       {SECURITYFS_MAGIC, "securityfs"}, {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"}, {EFIVARFS_MAGIC, "efivarfs"},     {BPF_FS_MAGIC, "bpf"},
     {PSTOREFS_MAGIC, "pstore"},
 };
 

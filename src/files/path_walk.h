@@ -32,15 +32,15 @@
 namespace kudomatic {
 
 struct WalkedPath {
-    std::string given;      // the path as the SysOp wrote it, for causes
-    std::string leadsTo;    // the path through the links followed; `given` where there were none
+    std::string given;       // the path as the SysOp wrote it, for causes
+    std::string leadsTo;     // the path through the links followed; `given` where there were none
     Descriptor directoryFd;  // the directory holding the file (O_PATH); none where the walk stopped short
     std::string name;        // the file's name in it, never a link
     Descriptor fileFd;       // the file itself (O_PATH); none where it does not exist
-    struct stat status {};  // of the file, where it exists
-    int error = 0;          // why a directory on the way could not be walked (errno), or 0
+    struct stat status {};   // of the file, where it exists
+    int error = 0;           // why a directory on the way could not be walked (errno), or 0
     std::vector<std::pair<std::string, uid_t>> links;  // each link followed on the way, and its owner
-    bool namesDirectory = false;  // `given` ends in "/", and its last part is missing or a file
+    bool namesDirectory = false;                       // `given` ends in "/", and its last part is missing or a file
 };
 
 inline bool exists(const WalkedPath& path) { return path.fileFd.isOpen(); }

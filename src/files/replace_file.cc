@@ -174,8 +174,8 @@ bool outOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 void sayCleanUpSkipped(const WalkedPath& place, int error) {
     const std::string reason = std::strerror(error);
     if (::isatty(2)) return;
-    std::string text = "kudomatic: Temporary files that killed runs left beside " + place.given +
-                       " are not removed: " + reason + "\n";
+    std::string text =
+        "kudomatic: Temporary files that killed runs left beside " + place.given + " are not removed: " + reason + "\n";
     (void)!::write(2, text.data(), text.size());
 }
 
@@ -259,7 +259,8 @@ void writeInPlace(const WalkedPath& place, std::string_view content) {
     const std::string writeCause = "Cannot write " + place.given;
     off_t size = off_t(content.size());
     int reserveError = size == 0 ? 0 : errorOf(::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size));
-    if (reserveError != 0 && reserveError != EOPNOTSUPP && reserveError != ENOSYS) failWithError(writeCause, reserveError);
+    if (reserveError != 0 && reserveError != EOPNOTSUPP && reserveError != ENOSYS)
+        failWithError(writeCause, reserveError);
     // A file system that cannot reserve room: emptied first, as it always was.
     if (reserveError != 0 && ::ftruncate(fd.get(), 0) != 0) failWithErrno("Cannot empty " + place.given);
     if (Written written = writeAll(fd.get(), content); written.error != 0) failWithError(writeCause, written.error);
@@ -283,7 +284,8 @@ bool isTemporaryOf(const std::string& name, const std::string& entry, long& writ
     if (digits == 0 || at >= entry.size() || entry[at++] != '-') return false;
     if (entry.size() - at != randomLetters) return false;
     for (; at < entry.size(); ++at)
-        if (!std::isxdigit(static_cast<unsigned char>(entry[at])) || std::isupper(static_cast<unsigned char>(entry[at])))
+        if (!std::isxdigit(static_cast<unsigned char>(entry[at])) ||
+            std::isupper(static_cast<unsigned char>(entry[at])))
             return false;
     writerPid = pid;
     return true;
@@ -314,7 +316,8 @@ void replaceWalkedFile(const WalkedPath& place, std::string_view content) {
     const std::string cause = "Cannot replace " + path;
     refuseWhatIsNoFileToWrite(place, cause);
     if (place.error != 0)
-        failMissing(place, place.error, place.error == ENOENT || place.error == ENOTDIR ? "Cannot create " + path : cause);
+        failMissing(place, place.error,
+                    place.error == ENOENT || place.error == ENOTDIR ? "Cannot create " + path : cause);
     bool regular = exists(place) && S_ISREG(place.status.st_mode);
     if (exists(place) && S_ISDIR(place.status.st_mode)) failWithError(cause, EISDIR);  // as a rename over it would say
     if (exists(place)) checkWritable(place, cause);

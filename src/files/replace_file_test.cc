@@ -87,8 +87,7 @@ TEST(ReplaceFile, WhatCannotBeReplacedIsRefusedBeforehand) {
     EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"}) << "the probe is gone";
 
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(failureCause([&] { checkReplaceable(path); }),
-              "Cannot replace " + path + ": the file is read-only");
+    EXPECT_EQ(failureCause([&] { checkReplaceable(path); }), "Cannot replace " + path + ": the file is read-only");
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
 
     // A writable file in a read-only directory is written in place; a new one cannot be made.
@@ -119,7 +118,8 @@ TEST(ReplaceFile, LinksOnTheWayAreFollowedAndStay) {
     ASSERT_EQ(::symlink("../real/./b.bbs", scratch.file("real/link").c_str()), 0);
     const std::string path = scratch.file("display/link");
     EXPECT_EQ(walkPath(path, "Cannot replace").leadsTo, scratch.file("real/../real/b.bbs"));
-    EXPECT_EQ(walkPath(scratch.file("real/../real/b.bbs"), "Cannot replace").leadsTo, scratch.file("real/../real/b.bbs"))
+    EXPECT_EQ(walkPath(scratch.file("real/../real/b.bbs"), "Cannot replace").leadsTo,
+              scratch.file("real/../real/b.bbs"))
         << "a path without links as it is";
     replaceFile(path, "new\r\n");
     EXPECT_EQ(readFile(scratch.file("real/b.bbs")), "new\r\n");
@@ -128,7 +128,8 @@ TEST(ReplaceFile, LinksOnTheWayAreFollowedAndStay) {
     EXPECT_EQ(fileNames(scratch.file("real")), (std::vector<std::string>{"b.bbs", "link"}));
 
     ASSERT_EQ(::symlink("loop", scratch.file("loop").c_str()), 0);
-    EXPECT_EQ(causeOf(scratch.file("loop")), "Cannot replace " + scratch.file("loop") + ": Too many levels of symbolic links");
+    EXPECT_EQ(causeOf(scratch.file("loop")),
+              "Cannot replace " + scratch.file("loop") + ": Too many levels of symbolic links");
 }
 
 // A name as long as a name may be still has room for a temporary one beside it.
@@ -147,8 +148,8 @@ TEST(ReplaceFile, TheTemporariesOfAFileAreKnownByTheirNames) {
     } cases[] = {
         {"BULLET8.BBS.new-123-0123456789ab", 123},
         {"BULLET8.BBS.new-7-ffffffffffff", 7},
-        {"BULLET8.BBS.new-0123456789ab", 0},      // an older run's name: no writer to ask about
-        {"BULLET8.BBS.new-123-0123456789a", 0},   // one letter short
+        {"BULLET8.BBS.new-0123456789ab", 0},     // an older run's name: no writer to ask about
+        {"BULLET8.BBS.new-123-0123456789a", 0},  // one letter short
         {"BULLET8.BBS.new-123-0123456789abc", 0},
         {"BULLET8.BBS.new-123-0123456789AB", 0},
         {"BULLET8.BBS.new--0123456789ab", 0},
@@ -187,11 +188,11 @@ TEST(ReplaceFile, TemporariesThatKilledRunsLeftAreRemovedAndNothingElse) {
     const std::string locked = "BULLET8.BBS.new-" + gone + "-aaaaaaaaaaaa";
     const std::vector<std::string> kept = {
         "BULLET8.BBS.new-" + living + "-0123456789ab",  // its writer still runs
-        locked,                                          // somebody holds it
-        "BULLET8.BBS.new-" + gone + "-bbbbbbbbbbbb",     // a link, not a file
-        "BULLET8.BBS.new-" + gone + "-cccccccccccc",     // a directory
-        "BULLET8.ANS.new-" + gone + "-0123456789ab",     // another file's
-        "BULLET8.BBS.new-0123456789ab",                  // of an older run, whose writer nobody can ask
+        locked,                                         // somebody holds it
+        "BULLET8.BBS.new-" + gone + "-bbbbbbbbbbbb",    // a link, not a file
+        "BULLET8.BBS.new-" + gone + "-cccccccccccc",    // a directory
+        "BULLET8.ANS.new-" + gone + "-0123456789ab",    // another file's
+        "BULLET8.BBS.new-0123456789ab",                 // of an older run, whose writer nobody can ask
     };
     writeFile(scratch.file(left), "half");
     writeFile(scratch.file(kept[0]), "half");

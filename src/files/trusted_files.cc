@@ -62,8 +62,7 @@ void refuseUntrustedOrders(const WalkedPath& file) {
     const Trusted trusted = trustedUsers();
     for (const auto& [link, owner] : file.links) {
         if (isTrusted(trusted, owner)) continue;
-        const std::string how =
-            link == file.given ? " is a link of " : " leads through the link " + link + " of ";
+        const std::string how = link == file.given ? " is a link of " : " leads through the link " + link + " of ";
         fail(file.given + how + userNameOf(owner) + ", not of " + namesOf(trusted) +
              "; Kudomatic takes no orders through it");
     }

@@ -25,8 +25,16 @@ TEST(MatchList, EveryTextComesBackWholeAndInPairs) {
     // Texts the quoted field lines cannot carry when read as fields: each
     // would end early or shift every later slot against the other file.
     const std::string names[] = {
-        "O\"BRIEN, PAT",  "\"", "\"QUOTED\"", "", "A\x1a" "B", "SMITH, JOHN", "CR\rLF\nBOTH\r\n!",
-        std::string(30, '"'), "LAST",
+        "O\"BRIEN, PAT",
+        "\"",
+        "\"QUOTED\"",
+        "",
+        "A\x1a"
+        "B",
+        "SMITH, JOHN",
+        "CR\rLF\nBOTH\r\n!",
+        std::string(30, '"'),
+        "LAST",
     };
     const std::string cities[] = {
         "DUBLIN", "ONE QUOTE", "", "NOWHERE", "ZED CITY", "BOSTON, MA", "SOMEWHERE", "QUOTES", "END",
@@ -94,8 +102,7 @@ TEST(MatchList, FilesLeftOpenByAFailureHoldEveryLineGiven) {
         appendMatch(files, "ANN", "ROME");
         appendMatch(files, "BEN", "OSLO");
         fail("Cannot read record 3 of user file USERS.DAT: its name field holds no NUL byte");
-    } catch (const RunFailure&) {
-    }
+    } catch (const RunFailure&) {}
     EXPECT_EQ(readFile(namesFileName), "\"ANN\"\r\n\"BEN\"\r\n");
     EXPECT_EQ(readFile(citiesFileName), "\"ROME\"\r\n\"OSLO\"\r\n");
 }
@@ -119,8 +126,7 @@ TEST(MatchList, LinesOfManyBuffersReachTheFilesWhole) {
             }
             if (failing) fail("Cannot read record 12002 of user file USERS.DAT: its city field holds no NUL byte");
             closeMatchListFiles(files);
-        } catch (const RunFailure&) {
-        }
+        } catch (const RunFailure&) {}
         ASSERT_GT(names.size(), size_t(3 * 65536));
         EXPECT_TRUE(readFile(namesFileName) == names) << (failing ? "after a failure" : "closed");
         EXPECT_TRUE(readFile(citiesFileName) == cities) << (failing ? "after a failure" : "closed");
@@ -154,12 +160,14 @@ TEST(MatchList, ListedSlotsComeAfterTwoSpaces) {
         bool listed;
     } cases[] = {
         {neverFilled, false},
-        {slot(""), true},                        // an empty name: a blank row
+        {slot(""), true},  // an empty name: a blank row
         {slot("A"), true},
-        {slot("\x01" "BELL"), false},            // a control byte first
-        {slot(" \x1f"), false},                  // a space, then a control byte
+        {slot("\x01"
+              "BELL"),
+         false},                 // a control byte first
+        {slot(" \x1f"), false},  // a space, then a control byte
         {slot(" X"), true},
-        {slot("\xff"), true},                    // high bytes count high
+        {slot("\xff"), true},  // high bytes count high
         {" " + std::string(30, '\0'), false},
     };
     for (const Case& c : cases) EXPECT_EQ(isListed(c.slot), c.listed) << c.slot;

@@ -26,8 +26,8 @@ struct StatusRowsAtEnd {
 
 [[noreturn]] void failOnRecord(const UserFile& file, uint32_t number, const char* bytes) {
     const char* field = std::memchr(bytes + nameOffset, 0, textFieldWidth) ? "city" : "name";
-    fail("Cannot read record " + std::to_string(number) + " of user file " + file.path + ": its " +
-         field + " field holds no NUL byte");
+    fail("Cannot read record " + std::to_string(number) + " of user file " + file.path + ": its " + field +
+         " field holds no NUL byte");
 }
 
 }  // namespace

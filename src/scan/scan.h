@@ -18,12 +18,12 @@
 namespace kudomatic {
 
 struct ScanTotals {
-    float totalUsers = 0;       // the user file's record count, fraction kept
-    uint64_t sizeInBytes = 0;   // of the user file, for the percentages
-    uint32_t recordsDone = 0;   // records finished so far
-    uint32_t found1 = 0;        // users counted at level1
-    uint32_t found2 = 0;        // at level2, when it is above 0
-    uint32_t found3 = 0;        // at level3, when it is above 0
+    float totalUsers = 0;      // the user file's record count, fraction kept
+    uint64_t sizeInBytes = 0;  // of the user file, for the percentages
+    uint32_t recordsDone = 0;  // records finished so far
+    uint32_t found1 = 0;       // users counted at level1
+    uint32_t found2 = 0;       // at level2, when it is above 0
+    uint32_t found3 = 0;       // at level3, when it is above 0
 };
 
 // A count's share of the users in whole percent, rounded down and exact:

@@ -36,13 +36,11 @@ TEST(Scan, LevelsMatchedAndCounted) {
         int16_t level;
         bool level1, level2, level3;
     } cases[] = {
-        {levels(20, 0, 30), 20, true, false, false},
-        {levels(20, 0, 30), 30, false, false, true},
-        {levels(20, 0, 30), 0, false, false, false},     // a second level of 0 is none
-        {levels(0, 0, 0), 0, true, false, false},        // the first level always takes part
-        {levels(20, 20, 20), 20, true, true, true},      // counted at every level it equals
-        {levels(-5, -5, -1), -5, true, false, false},
-        {levels(10, -1, 5), -1, false, false, false},
+        {levels(20, 0, 30), 20, true, false, false},  {levels(20, 0, 30), 30, false, false, true},
+        {levels(20, 0, 30), 0, false, false, false},  // a second level of 0 is none
+        {levels(0, 0, 0), 0, true, false, false},     // the first level always takes part
+        {levels(20, 20, 20), 20, true, true, true},   // counted at every level it equals
+        {levels(-5, -5, -1), -5, true, false, false}, {levels(10, -1, 5), -1, false, false, false},
     };
     for (const Case& c : cases) {
         LevelHits hits = levelHits(c.level, c.config);
@@ -59,9 +57,16 @@ TEST(Scan, PercentagesAreExactAndRoundedDown) {
         uint64_t size;
         int16_t percent;
     } cases[] = {
-        {53, 100 * 256, 53}, {59, 100 * 256, 59}, {29, 100 * 256, 29}, {3, 1000, 76},
-        {10, 10 * 256, 100}, {0, 256, 0},         {0, 0, 0},           {1, 3 * 256, 33},
-        {uint32_t(1) << 24, uint64_t(1) << 32, 100}, {1, (uint64_t(1) << 32) + 255, 0},
+        {53, 100 * 256, 53},
+        {59, 100 * 256, 59},
+        {29, 100 * 256, 29},
+        {3, 1000, 76},
+        {10, 10 * 256, 100},
+        {0, 256, 0},
+        {0, 0, 0},
+        {1, 3 * 256, 33},
+        {uint32_t(1) << 24, uint64_t(1) << 32, 100},
+        {1, (uint64_t(1) << 32) + 255, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(percentOfUsers(c.found, c.size), c.percent) << c.found << "/" << c.size;
 }
@@ -83,8 +88,8 @@ struct ScanFixture {
 
 TEST(Scan, CountsWholeRecordsAndListsTheMatchesInOrder) {
     ScanFixture f;
-    std::string bytes = makeRecord("ANN", "ROME", 20) + makeRecord("BOB", "OSLO", 10) +
-                        makeRecord("", "NOWHERE", 30) + std::string(232, 'x');  // 1000 bytes
+    std::string bytes = makeRecord("ANN", "ROME", 20) + makeRecord("BOB", "OSLO", 10) + makeRecord("", "NOWHERE", 30) +
+                        std::string(232, 'x');  // 1000 bytes
     ScanTotals totals = f.scan(bytes);
     EXPECT_EQ(totals.recordsDone, 3u);
     EXPECT_EQ(totals.found1, 1u);
@@ -102,7 +107,8 @@ TEST(Scan, CountsWholeRecordsAndListsTheMatchesInOrder) {
 TEST(Scan, ManyBlocks) {
     ScanFixture f;
     std::string bytes;
-    for (int i = 0; i < 10000; ++i) bytes += makeRecord("U" + std::to_string(i), "C" + std::to_string(i), i % 3 == 0 ? 20 : 5);
+    for (int i = 0; i < 10000; ++i)
+        bytes += makeRecord("U" + std::to_string(i), "C" + std::to_string(i), i % 3 == 0 ? 20 : 5);
     ScanTotals totals = f.scan(bytes);
     EXPECT_EQ(totals.recordsDone, 10000u);
     EXPECT_EQ(totals.found1, 3334u);
@@ -127,7 +133,8 @@ TEST(Scan, ARecordWithoutNulEndsTheScanWithTheEarlierRecordsKept) {
     ScanFixture f;
     std::string broken = makeRecord("X", "Y", 20);
     broken.replace(cityOffset, textFieldWidth, std::string(textFieldWidth, 'C'));
-    std::string bytes = makeRecord("ANN", "ROME", 20) + makeRecord("BOB", "OSLO", 20) + broken + makeRecord("CY", "Z", 20);
+    std::string bytes =
+        makeRecord("ANN", "ROME", 20) + makeRecord("BOB", "OSLO", 20) + broken + makeRecord("CY", "Z", 20);
     try {
         f.scan(bytes);
         FAIL() << "scanned a record without NUL";

@@ -57,10 +57,8 @@ void showCountRow(Console& console, int row, uint32_t found, uint64_t sizeInByte
 }
 
 void showOptionalLevel(Console& console, int row, int16_t level) {
-    if (level > 0)
-        showItem(console, row, 55, 14, formatNumber(level));
-    else
-        showItem(console, row, 56, 14, "N/A");
+    if (level > 0) showItem(console, row, 55, 14, formatNumber(level));
+    else showItem(console, row, 56, 14, "N/A");
 }
 
 }  // namespace

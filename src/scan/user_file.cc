@@ -49,8 +49,8 @@ void readRecordBlock(UserFile& file, uint32_t first, uint32_t count) {
         }
         if (n == 0) {
             uint64_t record = (uint64_t(offset) + got) / recordSize + 1;
-            fail("User file " + file.path + " changed during the scan: record " +
-                 std::to_string(record) + " is no longer there");
+            fail("User file " + file.path + " changed during the scan: record " + std::to_string(record) +
+                 " is no longer there");
         }
         got += size_t(n);
     }

@@ -25,9 +25,9 @@ struct FreeBlock {
 struct UserFile {
     Descriptor fd;
     std::string path;
-    uint64_t sizeInBytes = 0;   // at the open
-    uint32_t wholeRecords = 0;  // sizeInBytes / 256; a trailing part record is never read
-    float recordCount = 0;      // sizeInBytes / 256 with the fraction kept, as the screen shows it
+    uint64_t sizeInBytes = 0;                // at the open
+    uint32_t wholeRecords = 0;               // sizeInBytes / 256; a trailing part record is never read
+    float recordCount = 0;                   // sizeInBytes / 256 with the fraction kept, as the screen shows it
     std::unique_ptr<char, FreeBlock> block;  // recordsPerBlock records
 };
 

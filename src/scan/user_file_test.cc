@@ -103,8 +103,7 @@ TEST(UserFile, ARecordGoneDuringTheScanIsAFailure) {
         readRecordBlock(file, 1, 3);
         FAIL() << "read a record that is no longer there";
     } catch (const RunFailure& failure) {
-        EXPECT_EQ(failure.cause,
-                  "User file " + path + " changed during the scan: record 2 is no longer there");
+        EXPECT_EQ(failure.cause, "User file " + path + " changed during the scan: record 2 is no longer there");
     }
 }
 

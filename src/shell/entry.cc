@@ -80,10 +80,8 @@ RunEnd runProgram(Console& console, int argc, const char* const* argv) {
         clearScreen(console);
         // Before the lock is taken or kudomat.cfg read, in either run mode.
         rights = becomeDirectoryOwner();
-        if (chooseRunMode(commandTailOf(argc, argv)) == RunMode::Setup)
-            runSetup(console);
-        else
-            runBulletin(console);
+        if (chooseRunMode(commandTailOf(argc, argv)) == RunMode::Setup) runSetup(console);
+        else runBulletin(console);
         return {};
     } catch (RunFailure& failure) {
         // A refusal says whose rights were refused.

@@ -19,7 +19,10 @@ TEST(Cp437, EveryByteRoundTripsThroughItsGlyph) {
 TEST(Cp437, Utf8ThatCp437CannotHoldBecomesQuestionMarks) {
     EXPECT_EQ(utf8ToCp437("caf\xC3\xA9"), "caf\x82");
     EXPECT_EQ(utf8ToCp437("\xE2\x82\xAC"), "?") << "the euro sign is not in CP437";
-    EXPECT_EQ(utf8ToCp437("a\xFF" "b\xC3"), "a?b?") << "broken UTF-8, also cut short at the end";
+    EXPECT_EQ(utf8ToCp437("a\xFF"
+                          "b\xC3"),
+              "a?b?")
+        << "broken UTF-8, also cut short at the end";
     EXPECT_EQ(utf8ToCp437("\x01"), "?") << "control characters never reach the screen";
     EXPECT_EQ(systemPath("/bbs/caf\x82/USERS.DAT"), "/bbs/caf\xC3\xA9/USERS.DAT");
 }

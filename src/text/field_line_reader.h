@@ -13,12 +13,12 @@ namespace kudomatic {
 
 // Where reading stands in the file's lines, for causes that name a line.
 struct FieldLinePlace {
-    int lineEnds = 0;                 // CR, CR LF and lone LF taken so far
-    bool midLine = false;             // a byte of a line taken since the last line end
+    int lineEnds = 0;                  // CR, CR LF and lone LF taken so far
+    bool midLine = false;              // a byte of a line taken since the last line end
     bool afterCarriageReturn = false;  // the last byte taken was a CR
     bool sawCarriageReturn = false;
-    int firstLoneLineFeed = 0;        // the line that the first LF without a CR ended; 0: none
-    int firstRunOnQuote = 0;          // the line of the first quoted text that ran over a line end; 0: none
+    int firstLoneLineFeed = 0;  // the line that the first LF without a CR ended; 0: none
+    int firstRunOnQuote = 0;    // the line of the first quoted text that ran over a line end; 0: none
 };
 
 struct FieldLineReader {

@@ -72,7 +72,7 @@ TEST_F(FieldLineReaderTest, QuotedTexts) {
         {"\"unterminated", {"unterminated"}},
         {"\"open\r\nline", {"open\r\nline"}},
         {"\"\"\r\n\"\"\r\n", {"", ""}},
-        {"\"a\"\r\r\n", {"a", ""}},  // one CR ends the field; the next CR LF is an empty field
+        {"\"a\"\r\r\n", {"a", ""}},            // one CR ends the field; the next CR LF is an empty field
         {"\"a\"\n\"b\"\r\n", {"a", "\"b\""}},  // after the quote an LF is no line end: a bare field follows
         {"\"\xE9\xFF\x01\"\r\n", {"\xE9\xFF\x01"}},
     };
@@ -104,8 +104,12 @@ TEST_F(FieldLineReaderTest, BareTexts) {
 TEST_F(FieldLineReaderTest, AByte26EndsTheData) {
     const TextsCase cases[] = {
         {"\"a\"\r\n\x1A\"b\"\r\n", {"a"}},
-        {"ab\x1A" "cd\r\n", {"ab"}},
-        {"\"ab\x1A" "cd\"\r\n", {"ab"}},
+        {"ab\x1A"
+         "cd\r\n",
+         {"ab"}},
+        {"\"ab\x1A"
+         "cd\"\r\n",
+         {"ab"}},
         {"\x1A\"a\"", {}},
         {"", {}},
     };
@@ -156,11 +160,16 @@ TEST_F(FieldLineReaderTest, WholeNumberFields) {
         {"  9  \r\n10\r\n", {9, 10}},
         {"1\n2\r\n", {12}},  // an LF is read as a blank inside the number
         {"1\n\r2\r\n", {12}},
-        {withNuls("1\0" "3\r\n", 5), {13}},
+        {withNuls("1\0"
+                  "3\r\n",
+                  5),
+         {13}},
         {"12%\r\n", {12}},
         {"&HFFFF\r\n", {-1}},
         {"20\r\n-1\r\n-5\r\n", {20, -1, -5}},
-        {"4\r\n\x1A" "5\r\n", {4}},
+        {"4\r\n\x1A"
+         "5\r\n",
+         {4}},
         {"6", {6}},
     };
     for (const IntegersCase& c : cases) EXPECT_EQ(integersOf(c.bytes), c.values) << testing::PrintToString(c.bytes);
@@ -179,7 +188,8 @@ TEST_F(FieldLineReaderTest, NumbersOutOfRangeOrMismatchedFailNamingTheLineAndThe
         {"1E6\r\n", 0, "1 of " + path + ": 1E6 is out of range (-32768 to 32767)"},
         {"&H10000\r\n", 0, "1 of " + path + ": &H10000 is out of range (-32768 to 32767)"},
         {"1\r\n2\n3\r  2.5%  \r\n", 2, "4 of " + path + ": 2.5% is not a whole number"},  // CR LF, LF, CR end lines
-        {std::string(100, '9') + "\r\n", 0, "1 of " + path + ": " + std::string(37, '9') + "... is out of range (-32768 to 32767)"},
+        {std::string(100, '9') + "\r\n", 0,
+         "1 of " + path + ": " + std::string(37, '9') + "... is out of range (-32768 to 32767)"},
     };
     for (const Case& c : cases) {
         writeFile(path, c.bytes);
@@ -193,8 +203,8 @@ TEST_F(FieldLineReaderTest, NumbersOutOfRangeOrMismatchedFailNamingTheLineAndThe
 
 TEST_F(FieldLineReaderTest, MixedFieldsOfAConfigurationFile) {
     writeFile(path,
-                 "\"My Board\"\r\n\"John Doe\"\r\n\"C:\\TRIBBS\\MWORK\\USERS.DAT\"\r\n"
-                 "\"BULLET8.BBS\"\r\n\"BULLET8.ANS\"\r\n\"Our members\"\r\n\"\"\r\n20\r\n-1\r\n0\r\n");
+              "\"My Board\"\r\n\"John Doe\"\r\n\"C:\\TRIBBS\\MWORK\\USERS.DAT\"\r\n"
+              "\"BULLET8.BBS\"\r\n\"BULLET8.ANS\"\r\n\"Our members\"\r\n\"\"\r\n20\r\n-1\r\n0\r\n");
     FieldLineReader reader;
     openForReading(reader, path);
     std::vector<std::string> texts;
@@ -212,8 +222,21 @@ TEST_F(FieldLineReaderTest, WrittenTextsReadBackUnchanged) {
     std::string longText;
     for (int i = 0; i < 100000; ++i) longText += static_cast<char>(i % 2 == 0 ? 'a' + i % 26 : ',');
     std::vector<std::string> texts = {
-        "", " ", "a,b", "  lead and trail  ", "C:\\PATH\\FILE.DAT", "line\r\nbreak", "cr\ronly", "lf\nonly",
-        "\xB0\xB1\xB2\xDB\xFF\x80", "\x01\x1B[0m", "'single'", longText, "\r\n", ",", "last",
+        "",
+        " ",
+        "a,b",
+        "  lead and trail  ",
+        "C:\\PATH\\FILE.DAT",
+        "line\r\nbreak",
+        "cr\ronly",
+        "lf\nonly",
+        "\xB0\xB1\xB2\xDB\xFF\x80",
+        "\x01\x1B[0m",
+        "'single'",
+        longText,
+        "\r\n",
+        ",",
+        "last",
     };
     FieldLineWriter writer;
     openExclusive(writer.file, path);

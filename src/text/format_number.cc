@@ -55,10 +55,8 @@ void roundToSevenDigits(DecimalDigits& number) {
         if (roundUp) {
             int i = 6;
             for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
-            if (i >= 0)
-                ++digits[i];
-            else
-                digits.insert(digits.begin(), '1');  // 9999999 became 10000000
+            if (i >= 0) ++digits[i];
+            else digits.insert(digits.begin(), '1');  // 9999999 became 10000000
         }
     }
     while (digits.back() == '0') {

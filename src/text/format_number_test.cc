@@ -27,8 +27,8 @@ struct SingleCase {
 
 TEST(FormatNumber, Integers) {
     const IntegerCase cases[] = {
-        {0, " 0 "},        {20, " 20 "},          {-5, "-5 "},   {-32768, "-32768 "},
-        {32767, " 32767 "}, {-1, "-1 "},          {100, " 100 "}, {7, " 7 "},
+        {0, " 0 "},         {20, " 20 "}, {-5, "-5 "},    {-32768, "-32768 "},
+        {32767, " 32767 "}, {-1, "-1 "},  {100, " 100 "}, {7, " 7 "},
     };
     for (const IntegerCase& c : cases) EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
 }

@@ -13,9 +13,9 @@ namespace kudomatic {
 struct ParsedNumber {
     enum Outcome { Ok, Overflow, TypeMismatch } outcome = Ok;
     int16_t value = 0;
-    bool restIsBlank = true;  // false when anything other than blanks follows the number (a comma, a second value…)
+    bool restIsBlank = true;   // false when anything other than blanks follows the number (a comma, a second value…)
     bool writtenWhole = true;  // without a decimal point or an exponent
-    char typeMark = '\0';       // the "%", "&", "!" or "#" after the number, if any
+    char typeMark = '\0';      // the "%", "&", "!" or "#" after the number, if any
 };
 
 // Never fails: a text that holds no number gives 0 with a non-blank rest.

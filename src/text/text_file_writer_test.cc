@@ -46,8 +46,8 @@ TEST_F(TextFileWriterTest, BytesReachTheDiskAFullBufferAtATime) {
     writeLine(writer, std::string(2000, 'z'));  // a long line goes out in whole blocks
     EXPECT_EQ(sizeOnDisk(path), 524 + 1536);
     closeWriter(writer);
-    EXPECT_EQ(readFile(path), std::string(500, 'x') + "\r\n" + std::string(20, 'y') + "\r\n" +
-                                   std::string(2000, 'z') + "\r\n");
+    EXPECT_EQ(readFile(path),
+              std::string(500, 'x') + "\r\n" + std::string(20, 'y') + "\r\n" + std::string(2000, 'z') + "\r\n");
 }
 
 TEST_F(TextFileWriterTest, ABiggerBufferHoldsMoreBeforeWriting) {
@@ -130,8 +130,7 @@ TEST_F(TextFileWriterTest, AWriterStillOpenAtTheEndKeepsWhatItHolds) {
         openExclusive(writer, path);
         writeLine(writer, "written before the failure");
         fail("something else failed");
-    } catch (const RunFailure&) {
-    }
+    } catch (const RunFailure&) {}
     EXPECT_EQ(readFile(path), "written before the failure\r\n");
 }
 

@@ -35,8 +35,7 @@ TEST(TextLess, OrdersByUnsignedBytesThenLength) {
         {"abd", "abc", false},
         {"abc", "abd", true},
     };
-    for (const LessCase& c : cases)
-        EXPECT_EQ(textLess(c.a, c.b), c.less) << '"' << c.a << "\" < \"" << c.b << '"';
+    for (const LessCase& c : cases) EXPECT_EQ(textLess(c.a, c.b), c.less) << '"' << c.a << "\" < \"" << c.b << '"';
 }
 
 TEST(TextLess, TwoSpacesAgainstSlotsOfWidth31) {

@@ -140,7 +140,7 @@ struct Case {
     const char* what;
     void (*setUp)(const ScratchDir&);
     std::string cause;
-    bool plainReplaced;  // the MONO bulletin was written before the failure
+    bool plainReplaced;                       // the MONO bulletin was written before the failure
     std::vector<std::string> matchListLines;  // what the names file holds afterwards; none: no file
 };
 
@@ -149,34 +149,63 @@ const Case cases[] = {
     {"nine lines", nineLines, "kudomat.cfg ends after line 9; it needs 10 lines", false, {}},
     {"level 40000", levelOutOfRange, "Line 8 of kudomat.cfg: 40000 is out of range (-32768 to 32767)", false, {}},
     {"level 2.5%", levelWithAFraction, "Line 8 of kudomat.cfg: 2.5% is not a whole number", false, {}},
-    {"lines ending in LF", linesEndingInLineFeeds,
-     "kudomat.cfg's lines end with LF alone; they must end with CR LF (kudomatic setup writes them so)", false, {}},
-    {"no user file path", noUserFilePath,
-     "The user file's path, line 3 of kudomat.cfg, is empty", false, {}},
-    {"no MONO bulletin path", noPlainBulletinPath,
-     "The MONO bulletin's path, line 4 of kudomat.cfg, is empty", false, {}},
-    {"no ANSI bulletin path", noAnsiBulletinPath,
-     "The ANSI bulletin's path, line 5 of kudomat.cfg, is empty", false, {}},
+    {"lines ending in LF",
+     linesEndingInLineFeeds,
+     "kudomat.cfg's lines end with LF alone; they must end with CR LF (kudomatic setup writes them so)",
+     false,
+     {}},
+    {"no user file path", noUserFilePath, "The user file's path, line 3 of kudomat.cfg, is empty", false, {}},
+    {"no MONO bulletin path",
+     noPlainBulletinPath,
+     "The MONO bulletin's path, line 4 of kudomat.cfg, is empty",
+     false,
+     {}},
+    {"no ANSI bulletin path",
+     noAnsiBulletinPath,
+     "The ANSI bulletin's path, line 5 of kudomat.cfg, is empty",
+     false,
+     {}},
     {"missing user file", noUserFile, "Cannot open user file NOUSERS.DAT: No such file or directory", false, {}},
     {"user file is a FIFO", userFileIsAFifo, "Cannot open user file FIFO: Not a regular file", false, {}},
     {"more than 2^24 records", userFileTooLarge, "User file too large: USERS.DAT", false, {}},
-    {"a name without NUL", recordWithoutNul,
-     "Cannot read record 2 of user file USERS.DAT: its name field holds no NUL byte", false, {"\"ANN\""}},
-    {"no directory for the MONO bulletin", noBulletinDirectory,
-     "Cannot create NODIR/BULLET8.BBS: No such file or directory", false, {"\"ANN\"", "\"BOB\""}},
-    {"KUDOMAT.CFG in upper case", upperCaseConfig,
+    {"a name without NUL",
+     recordWithoutNul,
+     "Cannot read record 2 of user file USERS.DAT: its name field holds no NUL byte",
+     false,
+     {"\"ANN\""}},
+    {"no directory for the MONO bulletin",
+     noBulletinDirectory,
+     "Cannot create NODIR/BULLET8.BBS: No such file or directory",
+     false,
+     {"\"ANN\"", "\"BOB\""}},
+    {"KUDOMAT.CFG in upper case",
+     upperCaseConfig,
      "Cannot open kudomat.cfg for reading: No such file or directory"
-     " (its directory holds KUDOMAT.CFG; on Linux the case of a name counts)", false, {}},
-    {"a DOS path of the user file", dosUserFilePath,
+     " (its directory holds KUDOMAT.CFG; on Linux the case of a name counts)",
+     false,
+     {}},
+    {"a DOS path of the user file",
+     dosUserFilePath,
      "Cannot open user file C:\\TRIBBS\\MWORK\\USERS.DAT: No such file or directory"
-     " (a DOS path; on Linux a path has no drive letter, and / between its parts)", false, {}},
-    {"the user file's name in another case", userFileInLowerCase,
+     " (a DOS path; on Linux a path has no drive letter, and / between its parts)",
+     false,
+     {}},
+    {"the user file's name in another case",
+     userFileInLowerCase,
      "Cannot open user file USERS.DAT: No such file or directory"
-     " (its directory holds users.dat; on Linux the case of a name counts)", false, {}},
-    {"a DOS path of the MONO bulletin", dosBulletinPath,
+     " (its directory holds users.dat; on Linux the case of a name counts)",
+     false,
+     {}},
+    {"a DOS path of the MONO bulletin",
+     dosBulletinPath,
      "Cannot create C:/TRIBBS/DISPLAY/BULLET8.BBS: No such file or directory"
-     " (a DOS path; on Linux a path has no drive letter, and / between its parts)", false, {"\"ANN\"", "\"BOB\""}},
-    {"a read-only ANSI bulletin", readOnlyAnsiBulletin, "Cannot replace BULLET8.ANS: the file is read-only", true,
+     " (a DOS path; on Linux a path has no drive letter, and / between its parts)",
+     false,
+     {"\"ANN\"", "\"BOB\""}},
+    {"a read-only ANSI bulletin",
+     readOnlyAnsiBulletin,
+     "Cannot replace BULLET8.ANS: the file is read-only",
+     true,
      {"\"ANN\"", "\"BOB\""}},
 };
 
@@ -205,10 +234,8 @@ TEST(BulletinFailures, EachEndsAtTheErrorScreenWithItsCause) {
         ProgramRun run;
         startProgram(run, kudomaticIn(board.path));
         expectErrorScreen(run, c.cause);
-        if (c.plainReplaced)
-            EXPECT_NE(readFile(board.file("BULLET8.BBS")), oldPlain);
-        else
-            EXPECT_EQ(readFile(board.file("BULLET8.BBS")), oldPlain);
+        if (c.plainReplaced) EXPECT_NE(readFile(board.file("BULLET8.BBS")), oldPlain);
+        else EXPECT_EQ(readFile(board.file("BULLET8.BBS")), oldPlain);
         EXPECT_EQ(readFile(board.file("BULLET8.ANS")), oldAnsi);
         if (c.matchListLines.empty()) {
             EXPECT_FALSE(fileExists(board.file("kudomat1.dat")));
@@ -245,8 +272,7 @@ TEST(BulletinFailures, AFullDiskLeavesTheOldBulletinsAsTheyWere) {
     FILE* out = std::fopen(filler.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::string block(4096, 'f');
-    while (std::fwrite(block.data(), 1, block.size(), out) == block.size() && std::fflush(out) == 0) {
-    }
+    while (std::fwrite(block.data(), 1, block.size(), out) == block.size() && std::fflush(out) == 0) {}
     std::fclose(out);
 
     ProgramRun run;

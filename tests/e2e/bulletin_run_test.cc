@@ -21,27 +21,30 @@ const std::vector<BoardUser> users = {
     {"BOB", "OSLO", 10},
     {"", "NOWHERE", 30},
     {"O\"BRIEN, PAT", "DUBLIN, IE", 20},
-    {"H\x82L\x8aNE", "QU\x82" "BEC", 20},
+    {"H\x82L\x8aNE",
+     "QU\x82"
+     "BEC",
+     20},
 };
 const std::vector<BulletinRow> listed = {
     {1, "ANN", "ROME"},
     {2, "", "NOWHERE"},
     {3, "O\"BRIEN, PAT", "DUBLIN, IE"},
-    {4, "H\x82L\x8aNE", "QU\x82" "BEC"},
+    {4, "H\x82L\x8aNE",
+     "QU\x82"
+     "BEC"},
 };
 
 // 5 records and 232 bytes: 5.90625 users; 3 at level 20 are 50 %, 1 at 30 is 16 %.
-const std::string finalScreen = std::string(17, ' ') + "Kudomatic 1.0 - TriBBS User Bulletin Generator\n" +
-                                std::string(32, ' ') + "By: QZ Software\n\n" + std::string(20, ' ') +
-                                "Released as free software (MIT License).\n\n\n" + std::string(33, ' ') +
-                                "Total Users: 5.90625\n\n" + std::string(25, ' ') +
-                                "Searching for Security Level: 20\n" + std::string(26, ' ') +
-                                "# Found = 3     % of Users: 50\n\n" + std::string(25, ' ') +
-                                "Searching for Security Level: 30\n" + std::string(26, ' ') +
-                                "# Found = 1     % of Users: 16\n\n" + std::string(25, ' ') +
-                                "Searching for Security Level: N/A\n" + std::string(26, ' ') +
-                                "# Found = 0     % of Users: 0\n\n" + std::string(31, ' ') +
-                                "Creating MONO screen.\n" + std::string(31, ' ') + "Creating ANSI screen.\n";
+const std::string finalScreen =
+    std::string(17, ' ') + "Kudomatic 1.0 - TriBBS User Bulletin Generator\n" + std::string(32, ' ') +
+    "By: QZ Software\n\n" + std::string(20, ' ') + "Released as free software (MIT License).\n\n\n" +
+    std::string(33, ' ') + "Total Users: 5.90625\n\n" + std::string(25, ' ') + "Searching for Security Level: 20\n" +
+    std::string(26, ' ') + "# Found = 3     % of Users: 50\n\n" + std::string(25, ' ') +
+    "Searching for Security Level: 30\n" + std::string(26, ' ') + "# Found = 1     % of Users: 16\n\n" +
+    std::string(25, ' ') + "Searching for Security Level: N/A\n" + std::string(26, ' ') +
+    "# Found = 0     % of Users: 0\n\n" + std::string(31, ' ') + "Creating MONO screen.\n" + std::string(31, ' ') +
+    "Creating ANSI screen.\n";
 
 void makeBoard(const ScratchDir& board, const BoardConfig& config) {
     writeFile(board.file("kudomat.cfg"), configBytes(config));
@@ -72,7 +75,7 @@ TEST(BulletinRun, TheStatusScreenAndBothBulletins) {
     struct Colour {
         int row, column, colour;
     } colours[] = {
-        {7, 34, 7},  {7, 47, 15},  {9, 26, 12},  {9, 56, 14},  {10, 27, 3}, {10, 37, 15}, {10, 43, 13},
+        {7, 34, 7},   {7, 47, 15},  {9, 26, 12},  {9, 56, 14},  {10, 27, 3},  {10, 37, 15}, {10, 43, 13},
         {10, 55, 15}, {12, 56, 14}, {13, 37, 15}, {15, 56, 14}, {16, 37, 15}, {18, 32, 7},  {19, 32, 9},
     };
     for (const Colour& c : colours) {

@@ -16,8 +16,8 @@ namespace {
 const std::string errorLine = std::string(17, ' ') + "ERROR: Please check KUDOMAT.CFG file for errors.";
 const std::string missingConfig = "Cannot open kudomat.cfg for reading: No such file or directory";
 // The final screen of a run without kudomat.cfg, as plain text.
-const std::string errorScreenText = std::string(12, '\n') + errorLine + "\n\n" + std::string(17, ' ') +
-                                    missingConfig + "\n";
+const std::string errorScreenText =
+    std::string(12, '\n') + errorLine + "\n\n" + std::string(17, ' ') + missingConfig + "\n";
 
 // A terminal full of blue "#": whatever the program leaves of it was never cleared.
 std::string fullTerminal() {
@@ -104,9 +104,8 @@ TEST(Foundation, WithoutConfigTheBannerGivesWayToTheErrorScreenForFourSeconds) {
         EXPECT_EQ(screenText(replay),
                   std::string(17, ' ') + "Kudomatic 1.0 - TriBBS User Bulletin Generator\n" + std::string(32, ' ') +
                       "By: QZ Software\n\n" + std::string(20, ' ') + "Released as free software (MIT License).\n" +
-                      "\n\n\n\n" + std::string(25, ' ') + "Searching for Security Level:\n\n\n" +
-                      std::string(25, ' ') + "Searching for Security Level:\n\n\n" + std::string(25, ' ') +
-                      "Searching for Security Level:\n");
+                      "\n\n\n\n" + std::string(25, ' ') + "Searching for Security Level:\n\n\n" + std::string(25, ' ') +
+                      "Searching for Security Level:\n\n\n" + std::string(25, ' ') + "Searching for Security Level:\n");
         expectColours(replay, 1, 18, 46, 15);
         expectColours(replay, 2, 33, 15, 12);
         expectColours(replay, 4, 21, 40, 10);
@@ -118,8 +117,8 @@ TEST(Foundation, WithoutConfigTheBannerGivesWayToTheErrorScreenForFourSeconds) {
 
 TEST(Foundation, AnyCommandTailButSetupIsABulletinRun) {
     const std::vector<std::vector<std::string>> tails = {
-        {}, {"setup", "now"}, {"setup "}, {"setup."}, {"/setup"}, {"-setup"}, {"\tsetup"}, {"SETUPS"}, {"bulletin"},
-        {"--help", "me"}, {"--HELP"}, {" --version"}, {"-v"},
+        {},         {"setup", "now"}, {"setup "},       {"setup."}, {"/setup"},     {"-setup"}, {"\tsetup"},
+        {"SETUPS"}, {"bulletin"},     {"--help", "me"}, {"--HELP"}, {" --version"}, {"-v"},
     };
     for (const auto& tail : tails) {
         std::string shown;
@@ -207,7 +206,9 @@ TEST(Foundation, CtrlCOnTheErrorScreenIsAKeyboardBreak) {
     startProgram(run, kudomaticIn(scratch.path));
     ASSERT_TRUE(waitForText(run, 15, 18, missingConfig)) << screenText(run.screen);
     // Keys typed before the break is answered are thrown away, not taken as the answer.
-    sendKeys(run, "\x03" "abc");
+    sendKeys(run,
+             "\x03"
+             "abc");
     ASSERT_TRUE(waitForText(run, 17, 1, "Hit any key to return to system")) << screenText(run.screen);
     EXPECT_TRUE(hasText(run.screen, 16, 1, "*Break*")) << "written where the cursor was";
     readOutputFor(run, 500);

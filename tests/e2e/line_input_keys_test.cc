@@ -32,7 +32,11 @@ const std::vector<KeyCase> keyCases = {
     {"End as CSI 4~", "abc" + home + "\x1b[4~d", "abcd"},
     {"End as CSI 8~", "abc" + home + "\x1b[8~d", "abcd"},
     {"End as SS3 F", "abc" + home + "\x1bOFd", "abcd"},
-    {"End as Ctrl+N", "abc" + home + "\x0e" "d", "abcd"},
+    {"End as Ctrl+N",
+     "abc" + home +
+         "\x0e"
+         "d",
+     "abcd"},
     {"Left as CSI D", "abc" + left + "X", "abX"},
     {"Left as SS3 D", "abc\x1bODX", "abX"},
     {"Left as Ctrl+]", "abc\x1dX", "abX"},
@@ -70,8 +74,15 @@ const std::vector<KeyCase> keyCases = {
      "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19"},
     {"keys that are ignored", "a\x07\x0c\x14\x1b[A\x1b[B\x1bOA\x1bOB\x1bOP\x1b[15~\x1b[1;2D\x1b[200~b", "ab"},
     {"blanks as typed", "  x  ", "  x  "},
-    {"UTF-8 typed", "caf\xc3\xa9 \xc3\x87" "a", "caf\x82 \x80" "a"},
-    {"a character CP437 lacks", "a\xe2\x82\xac" "b", "ab"},
+    {"UTF-8 typed",
+     "caf\xc3\xa9 \xc3\x87"
+     "a",
+     "caf\x82 \x80"
+     "a"},
+    {"a character CP437 lacks",
+     "a\xe2\x82\xac"
+     "b",
+     "ab"},
 };
 
 // Types up to seven cases at questions 1 to 7 of one setup, and checks the

@@ -22,8 +22,9 @@ namespace {
 const std::string missingConfig = "Cannot open kudomat.cfg for reading: No such file or directory";
 
 // A user file path well beyond one row of the screen.
-const std::string longPath = "a-directory-whose-name-alone-is-longer-than-half-of-a-screen-row/"
-                             "and-a-second-one-as-long-as-that/USERS.DAT";
+const std::string longPath =
+    "a-directory-whose-name-alone-is-longer-than-half-of-a-screen-row/"
+    "and-a-second-one-as-long-as-that/USERS.DAT";
 
 std::vector<BoardUser> someUsers() { return {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}}; }
 
@@ -82,8 +83,8 @@ TEST(RunEndReport, EveryEndSaysOnStandardErrorHowItEnded) {
         SCOPED_TRACE(c.what);
         ScratchDir board;
         if (c.board) makeGoodBoard(board);
-        RunOptions options = kudomaticIn(board.path, c.setup ? std::vector<std::string>{"setup"}
-                                                             : std::vector<std::string>{});
+        RunOptions options =
+            kudomaticIn(board.path, c.setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{});
         options.errors = Output::file;
         ProgramRun run;
         startProgram(run, options);
@@ -94,8 +95,9 @@ TEST(RunEndReport, EveryEndSaysOnStandardErrorHowItEnded) {
                 << screenText(run.screen);
             if (c.signal) sendSignal(run, c.signal);
             if (*c.keys) sendKeys(run, c.keys);
-            int status = c.signal ? waitForExit(run) : c.status == 130 ? hitAnyKeyAfterBreak(run)
-                                                                       : pressKeyUntilExit(run, " ");
+            int status = c.signal          ? waitForExit(run)
+                         : c.status == 130 ? hitAnyKeyAfterBreak(run)
+                                           : pressKeyUntilExit(run, " ");
             EXPECT_EQ(status, c.status);
         }
         EXPECT_EQ(redirectedErrors(run), c.errors);

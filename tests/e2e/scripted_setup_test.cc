@@ -16,13 +16,14 @@ namespace {
 
 // The ten answers in UTF-8, as typed at a terminal or written in a script.
 const std::vector<std::string> answers = {
-    "Caf\xc3\xa9 BBS",                         // é
-    "Se\xc3\xb1or Sysop",                      // ñ
+    "Caf\xc3\xa9 BBS",     // é
+    "Se\xc3\xb1or Sysop",  // ñ
     "caf\xc3\xa9/USERS.DAT",
     "caf\xc3\xa9/BULLET8.BBS",
     "caf\xc3\xa9/BULLET8.ANS",
-    "Caf\xc3\xa9 callers, \xc2\xbd price",     // ½
-    "\xe2\x95\x94\xe2\x95\x90 Stra\xc3\x9f" "e \xe2\x95\x90\xe2\x95\x97",  // ╔═ Straße ═╗
+    "Caf\xc3\xa9 callers, \xc2\xbd price",  // ½
+    "\xe2\x95\x94\xe2\x95\x90 Stra\xc3\x9f"
+    "e \xe2\x95\x90\xe2\x95\x97",  // ╔═ Straße ═╗
     "20",
     "",
     "",
@@ -31,16 +32,18 @@ const std::vector<std::string> answers = {
 // The same answers as kudomat.cfg holds them, in the PC character set.
 const std::string expectedConfig =
     configBytes({{"Caf\x82 BBS", "Se\xa4or Sysop", "caf\x82/USERS.DAT", "caf\x82/BULLET8.BBS", "caf\x82/BULLET8.ANS",
-                  "Caf\x82 callers, \xab price", "\xc9\xcd Stra\xe1" "e \xcd\xbb"},
+                  "Caf\x82 callers, \xab price",
+                  "\xc9\xcd Stra\xe1"
+                  "e \xcd\xbb"},
                  {20, 0, 0}});
 
 // A board directory with its user file in a directory named café.
 void makeBoard(const ScratchDir& board) {
     ASSERT_EQ(runCommand("mkdir " + shellQuote(board.file("caf\xc3\xa9"))).status, 0);
     writeFile(board.file("users.txt"), "20 | Jos\xc3\xa9 Caller | M\xc3\xa1laga\n10 | Not Listed | Nowhere\n");
-    CommandResult made = runCommand(shellQuote(std::string(KUDOMATIC_TOOLS_DIR) + "/kudo-users") + " from-text " +
-                                    shellQuote(board.file("users.txt")) + " " +
-                                    shellQuote(board.file("caf\xc3\xa9/USERS.DAT")));
+    CommandResult made =
+        runCommand(shellQuote(std::string(KUDOMATIC_TOOLS_DIR) + "/kudo-users") + " from-text " +
+                   shellQuote(board.file("users.txt")) + " " + shellQuote(board.file("caf\xc3\xa9/USERS.DAT")));
     ASSERT_EQ(made.status, 0) << made.output;
 }
 
@@ -81,7 +84,10 @@ TEST(ScriptedSetup, APipedSetupWritesWhatTheTypedOneWrites) {
     EXPECT_EQ(pipedAnsi, typedAnsi);
     for (const std::string& bulletin : {pipedPlain, pipedAnsi}) {
         EXPECT_NE(bulletin.find("Caf\x82 callers, \xab price"), std::string::npos) << bulletin;
-        EXPECT_NE(bulletin.find("\xc9\xcd Stra\xe1" "e \xcd\xbb"), std::string::npos) << bulletin;
+        EXPECT_NE(bulletin.find("\xc9\xcd Stra\xe1"
+                                "e \xcd\xbb"),
+                  std::string::npos)
+            << bulletin;
         EXPECT_NE(bulletin.find("Jos\x82 Caller"), std::string::npos) << bulletin;
         EXPECT_EQ(bulletin.find("Not Listed"), std::string::npos) << bulletin;
     }
@@ -111,8 +117,9 @@ TEST(ScriptedSetup, AnAnswerATerminalWouldRefuseEndsSetupAndKeepsTheOldFile) {
          "The answer to question 3, \"caf?/USERS.DAT\", holds a character that the PC character set lacks"},
         {"a\nb\nc\nd\ne\nsay \"hi\"\ng\n",
          "The answer to question 6, \"say \"hi\"\", holds a double quote, which kudomat.cfg cannot carry"},
-        {"a\nsys\x1aop\n", "The answer to question 2, \"sys\xe2\x86\x92op\", holds a Ctrl+Z (byte 26), which kudomat.cfg "
-                           "cannot carry"},
+        {"a\nsys\x1aop\n",
+         "The answer to question 2, \"sys\xe2\x86\x92op\", holds a Ctrl+Z (byte 26), which kudomat.cfg "
+         "cannot carry"},
         {"a\nb\nc\nd\ne\nf\nline\xe2\x97\x99two\n",  // ◙
          "The answer to question 7, \"line\xe2\x97\x99two\", holds \xe2\x97\x99 (byte 10), which kudomat.cfg cannot carry"},
         {"one\xe2\x99\xaa\n",  // ♪

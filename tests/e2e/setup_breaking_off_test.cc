@@ -96,7 +96,7 @@ TEST(SetupBreakingOff, InputEndingBeforeTheLastAnswerLeavesTheOldFile) {
 // any question, for root too.
 struct Unreplaceable {
     const char* what;
-    mode_t fileMode;       // 0: no kudomat.cfg
+    mode_t fileMode;  // 0: no kudomat.cfg
     mode_t directoryMode;
     const char* cause;
 };
@@ -122,10 +122,8 @@ TEST(SetupBreakingOff, AFileThatCannotBeReplacedStopsSetupBeforeTheFirstQuestion
         chmod(scratch.path.c_str(), 0755);
         expectErrorScreen(run, c.cause);
         EXPECT_EQ(run.screen.received.find("Question"), std::string::npos) << "a question was asked";
-        if (c.fileMode)
-            expectOldConfigAlone(scratch);
-        else
-            EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{});
+        if (c.fileMode) expectOldConfigAlone(scratch);
+        else EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{});
     }
 }
 

@@ -118,9 +118,9 @@ TEST(SetupQuestionnaire, TenScreensAsDrawnAndTheFileTheyWrite) {
     EXPECT_EQ(waitForExit(run), 0);
 
     // The confirmation stands alone on its screen.
-    EXPECT_EQ(screenText(run.screen), std::string(11, '\n') + blanks(24) + "A KUDOMAT.CFG file has been created.\n\n" +
-                                          blanks(5) +
-                                          "If Kudomatic does not run properly, check the KUDOMAT.CFG file for errors.\n");
+    EXPECT_EQ(screenText(run.screen),
+              std::string(11, '\n') + blanks(24) + "A KUDOMAT.CFG file has been created.\n\n" + blanks(5) +
+                  "If Kudomatic does not run properly, check the KUDOMAT.CFG file for errors.\n");
     expectColour(run, 12, 25, 36, 10);
     expectColour(run, 14, 6, 74, 11);
     EXPECT_EQ(cursorRow(run.screen), 15);
@@ -128,8 +128,7 @@ TEST(SetupQuestionnaire, TenScreensAsDrawnAndTheFileTheyWrite) {
     EXPECT_TRUE(run.screen.cursorVisible);
     EXPECT_EQ(modesText(run.modesAfter), modesText(run.modesBefore));
 
-    EXPECT_EQ(readFile(scratch.file("kudomat.cfg")),
-              configBytes({{typed.begin(), typed.begin() + 7}, {20, 0, -1}}));
+    EXPECT_EQ(readFile(scratch.file("kudomat.cfg")), configBytes({{typed.begin(), typed.begin() + 7}, {20, 0, -1}}));
     EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"});
 }
 
@@ -290,16 +289,23 @@ TEST(SetupQuestionnaire, WhatAFieldLineCannotCarryIsRefusedInTextsWithTheBell) {
     struct Case {
         const char* what;
         const char* typed;
-        const char* shown;     // on the answer's row, from where typing began
-        const char* answer;    // as kudomat.cfg keeps it
+        const char* shown;   // on the answer's row, from where typing began
+        const char* answer;  // as kudomat.cfg keeps it
         int bells;
         const char* inANumber;  // typed at question 8 and asked again; nullptr: not tried
         int16_t level;
     };
     const Case cases[] = {
         {"a double quote", "say \"hi\"!", "say hi!", "say hi!", 2, "\"5\"", 5},
-        {"a Ctrl+Z", "A\x1a" "B", "AB ", "AB", 1, "20\x1a", 20},
-        {"the glyphs of the line ends", "a\xe2\x97\x99" "b\xe2\x99\xaa" "c", "abc ", "abc", 2, nullptr, 1},
+        {"a Ctrl+Z",
+         "A\x1a"
+         "B",
+         "AB ", "AB", 1, "20\x1a", 20},
+        {"the glyphs of the line ends",
+         "a\xe2\x97\x99"
+         "b\xe2\x99\xaa"
+         "c",
+         "abc ", "abc", 2, nullptr, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,10 +356,8 @@ TEST(SetupQuestionnaire, ScriptedThroughAPipe) {
         std::string finalScreen = std::string(11, '\n') + blanks(24) + "A KUDOMAT.CFG file has been created.\n\n" +
                                   blanks(5) +
                                   "If Kudomatic does not run properly, check the KUDOMAT.CFG file for errors.\n";
-        if (output == Output::file)
-            EXPECT_EQ(redirectedOutput(run), finalScreen);
-        else
-            EXPECT_EQ(screenText(run.screen), finalScreen);
+        if (output == Output::file) EXPECT_EQ(redirectedOutput(run), finalScreen);
+        else EXPECT_EQ(screenText(run.screen), finalScreen);
     }
 }
 

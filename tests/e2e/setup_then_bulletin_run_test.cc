@@ -14,18 +14,23 @@ namespace {
 
 TEST(SetupThenBulletinRun, TheBulletinRunUsesWhatSetupWrote) {
     ScratchDir scratch;
-    writeFile(scratch.file("users.txt"),
-              "20 | Jane Doe | Springfield, IL\n10 | New Caller | Nowhere, NV\n30 | H\xc3\xa9l\xc3\xa8ne C\xc3\xb4t\xc3\xa9 | "
-              "Qu\xc3\xa9" "bec, QC\n20 | Bob Smith | Boston, MA\n");
-    CommandResult made = runCommand(shellQuote(std::string(KUDOMATIC_TOOLS_DIR) + "/kudo-users") + " from-text " +
-                                    shellQuote(scratch.file("users.txt")) + " " + shellQuote(scratch.file("USERS.DAT")));
+    writeFile(
+        scratch.file("users.txt"),
+        "20 | Jane Doe | Springfield, IL\n10 | New Caller | Nowhere, NV\n30 | H\xc3\xa9l\xc3\xa8ne C\xc3\xb4t\xc3\xa9 | "
+        "Qu\xc3\xa9"
+        "bec, QC\n20 | Bob Smith | Boston, MA\n");
+    CommandResult made =
+        runCommand(shellQuote(std::string(KUDOMATIC_TOOLS_DIR) + "/kudo-users") + " from-text " +
+                   shellQuote(scratch.file("users.txt")) + " " + shellQuote(scratch.file("USERS.DAT")));
     ASSERT_EQ(made.status, 0) << made.output;
 
     ProgramRun setup;
     startSetup(setup, scratch.path);
     // Typed as a person types: a slip corrected with Backspace, a word fixed after Home.
     answer(setup, 1, "Evening BBS");
-    answer(setup, 2, "Jnae\x7f\x7f\x7f" "ane Sysop");
+    answer(setup, 2,
+           "Jnae\x7f\x7f\x7f"
+           "ane Sysop");
     answer(setup, 3, "USERS.DAT");
     answer(setup, 4, "BULLET8.BBS");
     answer(setup, 5, "BULLET8.ANS");

@@ -137,8 +137,8 @@ TEST(BulletinTemporaries, AReaderWhoLocksSetupsTemporaryNeverHoldsSetup) {
     SKIP_WITHOUT_TRACING();
     ScratchDir board;
     BoardConfig config;
-    const std::vector<std::string> answers = {"Night Owl", "Jane", "USERS.DAT", "BULLET8.BBS", "BULLET8.ANS",
-                                              "HEADER ONE", "HEADER TWO", "20", "30", ""};
+    const std::vector<std::string> answers = {"Night Owl",  "Jane",       "USERS.DAT", "BULLET8.BBS", "BULLET8.ANS",
+                                              "HEADER ONE", "HEADER TWO", "20",        "30",          ""};
     writeFile(board.file("kudomat.cfg"), "yesterday's kudomat.cfg\r\n");
     RunOptions options = kudomaticIn(board.path, {"setup"});
     options.input = Input::pipe;
@@ -219,8 +219,8 @@ TEST(BulletinTemporaries, TooFewDescriptorsForTheCleanUpIsSaid) {
     writeFile(board.file("display/" + left), "left by a killed run");
     RunOptions options = kudomaticIn(board.path);
     // Whatever the test itself was started with stays out of the count.
-    options.args = {"-c", "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n 7 && exec " +
-                              shellQuote(options.program)};
+    options.args = {"-c",
+                    "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n 7 && exec " + shellQuote(options.program)};
     options.program = "/bin/sh";
     options.errors = Output::file;
     ProgramRun run;

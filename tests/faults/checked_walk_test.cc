@@ -48,8 +48,7 @@ bool linkOver(const std::string& target, const std::string& name) {
 
 // Held in the middle of the scan (both match lists made), the name changed,
 // then let go: the run ends at the error screen with `cause`.
-void runChangedDuringTheScan(const RunOptions& options, const std::function<bool()>& change,
-                             const std::string& cause) {
+void runChangedDuringTheScan(const RunOptions& options, const std::function<bool()>& change, const std::string& cause) {
     ProgramRun run;
     ASSERT_TRUE(startHeld(run, options));
     ASSERT_TRUE(holdAt(run, {CallKind::opening, "kudomat2.dat"}));

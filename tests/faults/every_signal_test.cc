@@ -70,7 +70,8 @@ std::string lastSequenceEndingIn(const std::string& bytes, const std::string& fi
         size_t end = bytes.find_first_not_of("0123456789;:? ", at + 2);
         if (end == std::string::npos) break;
         std::string sequence = bytes.substr(at, end + 1 - at);
-        if (sequence.size() >= final.size() + 2 && sequence.compare(sequence.size() - final.size(), final.size(), final) == 0)
+        if (sequence.size() >= final.size() + 2 &&
+            sequence.compare(sequence.size() - final.size(), final.size(), final) == 0)
             last = sequence;
     }
     return last;
@@ -124,12 +125,12 @@ struct EndingSignal {
 };
 
 const EndingSignal endingSignals[] = {
-    {SIGQUIT, "SIGQUIT", false},     {SIGUSR1, "SIGUSR1", false},     {SIGUSR2, "SIGUSR2", false},
-    {SIGALRM, "SIGALRM", false},     {SIGVTALRM, "SIGVTALRM", false}, {SIGPROF, "SIGPROF", false},
-    {SIGPWR, "SIGPWR", false},       {SIGSTKFLT, "SIGSTKFLT", false}, {SIGXCPU, "SIGXCPU", false},
-    {SIGXFSZ, "SIGXFSZ", false},     {SIGPOLL, "SIGPOLL", false},     {0, "SIGRTMIN", false},
-    {SIGSYS, "SIGSYS", true},        {SIGSEGV, "SIGSEGV", true},      {SIGBUS, "SIGBUS", true},
-    {SIGABRT, "SIGABRT", true},      {SIGILL, "SIGILL", true},        {SIGFPE, "SIGFPE", true},
+    {SIGQUIT, "SIGQUIT", false}, {SIGUSR1, "SIGUSR1", false},     {SIGUSR2, "SIGUSR2", false},
+    {SIGALRM, "SIGALRM", false}, {SIGVTALRM, "SIGVTALRM", false}, {SIGPROF, "SIGPROF", false},
+    {SIGPWR, "SIGPWR", false},   {SIGSTKFLT, "SIGSTKFLT", false}, {SIGXCPU, "SIGXCPU", false},
+    {SIGXFSZ, "SIGXFSZ", false}, {SIGPOLL, "SIGPOLL", false},     {0, "SIGRTMIN", false},
+    {SIGSYS, "SIGSYS", true},    {SIGSEGV, "SIGSEGV", true},      {SIGBUS, "SIGBUS", true},
+    {SIGABRT, "SIGABRT", true},  {SIGILL, "SIGILL", true},        {SIGFPE, "SIGFPE", true},
     {SIGTRAP, "SIGTRAP", true},
 };
 
@@ -208,12 +209,10 @@ TEST_P(EverySignal, EndsTheRunByItselfWithEverythingGivenBack) {
 
 INSTANTIATE_TEST_SUITE_P(AtEachMoment, EverySignal,
                          testing::Combine(testing::ValuesIn(endingSignals),
-                                          testing::Values(Moment::midScan, Moment::writingBulletin,
-                                                          Moment::errorScreen, Moment::setupQuestion,
-                                                          Moment::setupSaving)),
+                                          testing::Values(Moment::midScan, Moment::writingBulletin, Moment::errorScreen,
+                                                          Moment::setupQuestion, Moment::setupSaving)),
                          [](const testing::TestParamInfo<EverySignal::ParamType>& each) {
-                             return std::string(std::get<0>(each.param).name) + "_" +
-                                    nameOf(std::get<1>(each.param));
+                             return std::string(std::get<0>(each.param).name) + "_" + nameOf(std::get<1>(each.param));
                          });
 
 // A fault of the program's own (not a signal sent) while a bulletin's

@@ -51,7 +51,7 @@ void withUserFilePath(const ScratchDir& board, const std::string& path) {
 struct Case {
     const char* what;
     void (*setUp)(const ScratchDir&);
-    std::string cause;  // empty: the run works and writes the bulletins; "any": either end
+    std::string cause;                 // empty: the run works and writes the bulletins; "any": either end
     BoardConfig bulletins = standard;  // what a run that works writes them from
 };
 
@@ -65,20 +65,36 @@ std::string nulsBetween(const std::string& bytes) {
 const std::string eightMegabytes(8 << 20, 'x');
 
 const Case configCases[] = {
-    {"a directory", [](const ScratchDir& b) { goodBoard(b); ::unlink(b.file("kudomat.cfg").c_str());
-         ::mkdir(b.file("kudomat.cfg").c_str(), 0755); },
+    {"a directory",
+     [](const ScratchDir& b) {
+         goodBoard(b);
+         ::unlink(b.file("kudomat.cfg").c_str());
+         ::mkdir(b.file("kudomat.cfg").c_str(), 0755);
+     },
      "Cannot open kudomat.cfg for reading: Is a directory"},
-    {"a FIFO nobody writes", [](const ScratchDir& b) { goodBoard(b); ::unlink(b.file("kudomat.cfg").c_str());
-         ::mkfifo(b.file("kudomat.cfg").c_str(), 0644); },
+    {"a FIFO nobody writes",
+     [](const ScratchDir& b) {
+         goodBoard(b);
+         ::unlink(b.file("kudomat.cfg").c_str());
+         ::mkfifo(b.file("kudomat.cfg").c_str(), 0644);
+     },
      "Cannot open kudomat.cfg for reading: Not a regular file"},
-    {"a link to /dev/zero", [](const ScratchDir& b) { goodBoard(b); ::unlink(b.file("kudomat.cfg").c_str());
-         ::symlink("/dev/zero", b.file("kudomat.cfg").c_str()); },
+    {"a link to /dev/zero",
+     [](const ScratchDir& b) {
+         goodBoard(b);
+         ::unlink(b.file("kudomat.cfg").c_str());
+         ::symlink("/dev/zero", b.file("kudomat.cfg").c_str());
+     },
      "Cannot open kudomat.cfg for reading: Not a regular file"},
     {"empty", [](const ScratchDir& b) { withConfig(b, ""); }, "kudomat.cfg is empty; it needs 10 lines"},
     {"a byte 26 first", [](const ScratchDir& b) { withConfig(b, "\x1a" + standardConfig); },
      "kudomat.cfg ends at a Ctrl+Z (byte 26) on line 1; it needs 10 lines"},
     {"a byte 26 inside the user file's path",
-     [](const ScratchDir& b) { std::string c = standardConfig; c.insert(c.find("USERS"), "\x1a"); withConfig(b, c); },
+     [](const ScratchDir& b) {
+         std::string c = standardConfig;
+         c.insert(c.find("USERS"), "\x1a");
+         withConfig(b, c);
+     },
      "kudomat.cfg ends at a Ctrl+Z (byte 26) on line 3; it needs 10 lines"},
     {"a byte 26 after the tenth line", [](const ScratchDir& b) { withConfig(b, standardConfig + "\x1a\x1a junk"); },
      ""},
@@ -87,25 +103,30 @@ const Case configCases[] = {
     {"one huge line without a line end", [](const ScratchDir& b) { withConfig(b, eightMegabytes); },
      "kudomat.cfg ends after line 1; it needs 10 lines"},
     {"a level of a million digits",
-     [](const ScratchDir& b) { withConfig(b, withoutLastLine(withoutLastLine(withoutLastLine(standardConfig))) +
-                                              std::string(1 << 20, '7') + "\r\n0\r\n0\r\n"); },
+     [](const ScratchDir& b) {
+         withConfig(b, withoutLastLine(withoutLastLine(withoutLastLine(standardConfig))) + std::string(1 << 20, '7') +
+                           "\r\n0\r\n0\r\n");
+     },
      "Line 8 of kudomat.cfg: " + std::string(37, '7') + "..."},  // and the rest of the cause
-    {"an eight-megabyte header line", [](const ScratchDir& b) {
+    {"an eight-megabyte header line",
+     [](const ScratchDir& b) {
          std::string c = standardConfig;
          c.replace(c.find("HEADER ONE"), 10, "HEADER ONE" + eightMegabytes);
          withConfig(b, c);
      },
-     "", [] {
+     "",
+     [] {
          BoardConfig c = standard;  // the bulletins show its first 65 characters
          c.headerLine1 = "HEADER ONE" + std::string(55, 'x');
          return c;
      }()},
-    {"all ten values on one line, no line end", [](const ScratchDir& b) {
-         withConfig(b, "\"B\",\"S\",\"USERS.DAT\",\"BULLET8.BBS\",\"BULLET8.ANS\",\"HEADER ONE\",\"HEADER TWO\",20,30,0");
+    {"all ten values on one line, no line end",
+     [](const ScratchDir& b) {
+         withConfig(b,
+                    "\"B\",\"S\",\"USERS.DAT\",\"BULLET8.BBS\",\"BULLET8.ANS\",\"HEADER ONE\",\"HEADER TWO\",20,30,0");
      },
      ""},
-    {"NUL bytes between all bytes", [](const ScratchDir& b) { withConfig(b, nulsBetween(standardConfig)); },
-     "any"},
+    {"NUL bytes between all bytes", [](const ScratchDir& b) { withConfig(b, nulsBetween(standardConfig)); }, "any"},
     {"line ends of LF alone",
      [](const ScratchDir& b) {
          std::string c;
@@ -134,10 +155,16 @@ const Case userFileCases[] = {
     {"an empty path", [](const ScratchDir& b) { withUserFilePath(b, ""); },
      "The user file's path, line 3 of kudomat.cfg, is empty"},
     {"a missing file in a directory with blanks and a CP437 letter",
-     [](const ScratchDir& b) { ::mkdir(b.file("my board").c_str(), 0755);
-         withUserFilePath(b, "my board/USERS \x82.DAT"); },
+     [](const ScratchDir& b) {
+         ::mkdir(b.file("my board").c_str(), 0755);
+         withUserFilePath(b, "my board/USERS \x82.DAT");
+     },
      "Cannot open user file my board/USERS \xC3\xA9.DAT: No such file or directory"},
-    {"bytes without a NUL", [](const ScratchDir& b) { goodBoard(b); writeFile(b.file("USERS.DAT"), std::string(1024, '\xff')); },
+    {"bytes without a NUL",
+     [](const ScratchDir& b) {
+         goodBoard(b);
+         writeFile(b.file("USERS.DAT"), std::string(1024, '\xff'));
+     },
      "Cannot read record 1 of user file USERS.DAT: its name field holds no NUL byte"},
 };
 
@@ -167,8 +194,8 @@ void runCase(const Case& c) {
     // A failed run leaves nothing it made but its match lists; a good one nothing but its bulletins.
     for (const std::string& name : fileNames(board.path)) {
         bool before = std::find(filesBefore.begin(), filesBefore.end(), name) != filesBefore.end();
-        bool madeByARun = name == "BULLET8.BBS" || name == "BULLET8.ANS" || name == "kudomat1.dat" ||
-                          name == "kudomat2.dat";
+        bool madeByARun =
+            name == "BULLET8.BBS" || name == "BULLET8.ANS" || name == "kudomat1.dat" || name == "kudomat2.dat";
         EXPECT_TRUE(before || madeByARun) << "stray file: " << name;
         if (status == 0) {
             EXPECT_TRUE(name != "kudomat1.dat" && name != "kudomat2.dat");
@@ -203,9 +230,14 @@ TEST(HostileFiles, AUserFileFifoWithAWriter) {
 // Names and cities holding the bytes the match-list files are made of reach
 // both bulletins byte for byte, each with its own city.
 TEST(HostileFiles, NamesHoldingQuotesCommasByte26AndLineEnds) {
-    const std::vector<BoardUser> odd = {{"SAY \"HI\"", "A, B", 20},        {"CTRL\x1a" "Z", "\x1a", 20},
-                                        {"CR\rLF\nBOTH\r\n", "\"", 20},     {"\"\"", ",", 20},
-                                        {"LAST\"", "\"QUOTED\"", 20},       {"ESC\x1b[2J", "\x1b[0m", 20}};
+    const std::vector<BoardUser> odd = {{"SAY \"HI\"", "A, B", 20},
+                                        {"CTRL\x1a"
+                                         "Z",
+                                         "\x1a", 20},
+                                        {"CR\rLF\nBOTH\r\n", "\"", 20},
+                                        {"\"\"", ",", 20},
+                                        {"LAST\"", "\"QUOTED\"", 20},
+                                        {"ESC\x1b[2J", "\x1b[0m", 20}};
     ScratchDir board;
     writeFile(board.file("kudomat.cfg"), standardConfig);
     writeFile(board.file("USERS.DAT"), userFileBytes(odd));
@@ -230,7 +262,8 @@ TEST(HostileFiles, AVeryLongPathKeepsTheErrorScreenInView) {
     startProgram(run, kudomaticIn(board.path));
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
     expectTerminalGivenBack(run);
-    EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors.")) << screenText(run.screen);
+    EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."))
+        << screenText(run.screen);
     EXPECT_TRUE(hasText(run.screen, 15, 1, "Cannot open user file deep/deep/")) << screenText(run.screen);
     EXPECT_TRUE(hasText(run.screen, 0, 0, "USERS.DAT: No such file or directory")) << "the reason stays in view";
     for (int row = 1; row <= 12; ++row) EXPECT_EQ(rowText(run.screen, row), std::string(80, ' ')) << row;

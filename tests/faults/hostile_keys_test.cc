@@ -38,9 +38,7 @@ std::string randomKeys(uint32_t seed, size_t count) {
 // key typed before read: out of it (between two questions, once setup has
 // ended and handed the terminal back) Ctrl+\ or Ctrl+Z typed at random would
 // be signals from the terminal.
-bool readsLineInput(ProgramRun& run) {
-    return (currentModes(run).c_lflag & ISIG) == 0;
-}
+bool readsLineInput(ProgramRun& run) { return (currentModes(run).c_lflag & ISIG) == 0; }
 
 // Where the keys typed at one go end: after the next key that may end the
 // line (CR, or the M of the keypad's Enter, ESC O M), so that every key

@@ -47,7 +47,9 @@ const Second seconds[] = {
 };
 
 const char* modeName(Mode mode) {
-    return mode == Mode::errorScreen ? "on the error screen" : mode == Mode::scan ? "during the scan" : "at a setup question";
+    return mode == Mode::errorScreen ? "on the error screen"
+           : mode == Mode::scan      ? "during the scan"
+                                     : "at a setup question";
 }
 
 // Once this shows, the next wait for a key without a time limit is the

@@ -55,8 +55,8 @@ long smallestLoadableLimit() {
 bool endedInTheLoader(long kilobytes, const std::string& directory) {
     ScratchDir trace;
     CommandResult rerun = runCommand("cd " + shellQuote(directory) + " && ulimit -v " + std::to_string(kilobytes) +
-                                     " && LD_DEBUG=files LD_DEBUG_OUTPUT=" + shellQuote(trace.file("ld")) +
-                                     " exec " + shellQuote(KUDOMATIC_BINARY) + " </dev/null >/dev/null 2>&1");
+                                     " && LD_DEBUG=files LD_DEBUG_OUTPUT=" + shellQuote(trace.file("ld")) + " exec " +
+                                     shellQuote(KUDOMATIC_BINARY) + " </dev/null >/dev/null 2>&1");
     if (rerun.status <= 128) return false;
     std::string said;
     for (const std::string& name : fileNames(trace.path)) said += readFile(trace.file(name));

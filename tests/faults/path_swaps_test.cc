@@ -108,8 +108,7 @@ TEST(PathSwaps, ADirectorySwappedForALinkAfterTheWalkChangesNothing) {
         EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
         swapBoard.expectRootsFileUntouched();
         // The bulletin went where the walk had been: the directory now moved.
-        EXPECT_EQ(readFile(swapBoard.board.file("pub/moved/B.BBS")),
-                  expectedPlainBulletin(swapBoard.config, listed));
+        EXPECT_EQ(readFile(swapBoard.board.file("pub/moved/B.BBS")), expectedPlainBulletin(swapBoard.config, listed));
         EXPECT_EQ(fileNames(swapBoard.board.file("pub/moved")), std::vector<std::string>{"B.BBS"});
     }
 }
@@ -153,7 +152,8 @@ TEST(PathSwaps, AUserFileLinkPlantedByAnotherUserIsRefused) {
     writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
     ASSERT_EQ(::chown(board.path.c_str(), 0, attacker), 0);
     ASSERT_EQ(::chmod(board.path.c_str(), 01775), 0);
-    ASSERT_TRUE(asAttacker([&] { return ::symlink(secret.file("USERS.DAT").c_str(), board.file("USERS.DAT").c_str()) == 0; }));
+    ASSERT_TRUE(
+        asAttacker([&] { return ::symlink(secret.file("USERS.DAT").c_str(), board.file("USERS.DAT").c_str()) == 0; }));
     ProgramRun run;
     startProgram(run, kudomaticIn(board.path));
     ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);

@@ -63,7 +63,7 @@ std::vector<std::string> tracedCalls(ProgramRun& run, const std::string& log) {
 }
 
 RunOptions underStrace(RunOptions options, const std::string& log, std::vector<std::string> programArgs) {
-    options.args = {"-f", "-qq", "-y", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+    options.args = {"-f",           "-qq", "-y", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
                     options.program};
     for (std::string& arg : programArgs) options.args.push_back(arg);
     options.program = "/usr/bin/strace";
@@ -92,7 +92,8 @@ void expectSyncedAroundEachRename(const std::vector<std::string>& calls, const s
         ASSERT_GE(renamedAt, 0) << "no rename to " << target;
         bool fileSynced = false, directorySynced = false;
         for (int i = 0; i < renamedAt; ++i)
-            if (calls[i].find("sync(") != std::string::npos && calls[i].find("/" + temporary + ">") != std::string::npos &&
+            if (calls[i].find("sync(") != std::string::npos &&
+                calls[i].find("/" + temporary + ">") != std::string::npos &&
                 calls[i].find(") = 0") != std::string::npos)
                 fileSynced = true;
         for (size_t i = size_t(renamedAt) + 1; i < calls.size(); ++i)

@@ -39,8 +39,8 @@ const std::string boardUsersRights = " (run with the rights of kudotest, the own
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the run cannot be held to look at it"
 #define SKIP_WITHOUT_SETPRIV() \
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
-#define GET_USERS(owner, member)                                          \
-    SystemUser owner, member;                                             \
+#define GET_USERS(owner, member)                                           \
+    SystemUser owner, member;                                              \
     if (!systemUser("kudotest", owner) || !systemUser("kudoevil", member)) \
     GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)"
 
@@ -135,7 +135,8 @@ TEST(RootRights, RootsSetupInTheBoardUsersDirectoryMakesAKudomatCfgOfTheBoardUse
     giveTo(board.path, owner.uid, owner.gid, 0755);
     ProgramRun setup;
     startSetup(setup, board.path);
-    const std::string answers[] = {"BBS", "SYSOP", "USERS.DAT", rootOnly.script(), "B.ANS", "ONE", "TWO", "20", "0", "0"};
+    const std::string answers[] = {"BBS", "SYSOP", "USERS.DAT", rootOnly.script(), "B.ANS", "ONE", "TWO",
+                                   "20",  "0",     "0"};
     for (int n = 1; n <= 10; ++n) answer(setup, n, answers[n - 1]);
     EXPECT_EQ(waitForExit(setup), 0) << screenText(setup.screen);
     Owner made = ownerOf(board.file("kudomat.cfg"));
@@ -173,7 +174,8 @@ TEST(RootRights, AGroupMembersLinkAtKudomatCfgIsRefused) {
     releaseUserProcess(planter);
     for (bool setup : {false, true}) {
         SCOPED_TRACE(setup ? "setup" : "bulletin run");
-        expectRefusedWith(kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{}),
+        expectRefusedWith(kudomaticIn(board.path,
+                                      setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{}),
                           "kudomat.cfg is a link of kudoevil, not of kudotest or root; Kudomatic takes no orders "
                           "through it");
         EXPECT_EQ(readFile(members.file("own.cfg")), configBytes(aimedAt(rootOnly)));
@@ -197,7 +199,10 @@ TEST(RootRights, ARenamedRootOwnedMatchListGivesOnlyTheBoardUsersRights) {
     giveTo(board.file("kudomat1.dat"), 0, 0, 0644);
     UserProcess renamer;
     EXPECT_EQ(startUserProcess(renamer, member, board.path,
-                               [] { return std::string(::rename("kudomat1.dat", "kudomat.cfg") == 0 ? "renamed" : "refused"); }),
+                               [] {
+                                   return std::string(::rename("kudomat1.dat", "kudomat.cfg") == 0 ? "renamed"
+                                                                                                   : "refused");
+                               }),
               "renamed");
     releaseUserProcess(renamer);
     expectRefusedWith(kudomaticIn(board.path), refusalOf(rootOnly, true));
@@ -316,7 +321,8 @@ TEST(RootRights, ADirectoryOfAnUnknownUidAndRootsGroupIsRefused) {
     giveTo(board.path, unknownUid, 0, 0755);
     for (bool setup : {false, true}) {
         SCOPED_TRACE(setup ? "setup" : "bulletin run");
-        expectRefusedWith(kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{}),
+        expectRefusedWith(kudomaticIn(board.path,
+                                      setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{}),
                           "The working directory belongs to user 4242, whom the user database does not know, and to "
                           "group root; as root Kudomatic needs chgrp to a group of that user");
         EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));

@@ -150,7 +150,8 @@ TEST(RunLock, ARunThatGivesUpNamesTheHoldersProcessAndUser) {
     ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:", 3 * patientMs)) << screenText(second.screen);
     EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
     EXPECT_EQ(redirectedErrors(second), "kudomatic: Another Kudomatic run is using this directory (process " +
-                                            std::to_string(holder.pid) + " of kudotest); try again once it has ended\n");
+                                            std::to_string(holder.pid) +
+                                            " of kudotest); try again once it has ended\n");
     releaseProgram(holder);
     EXPECT_EQ(waitForExit(holder), 0) << screenText(holder.screen);
     expectNewBulletins(board);
@@ -195,9 +196,10 @@ TEST(RunLock, ALockFileThisUserMayNotOpenIsStillWaitedForOrNamed) {
     startProgram(third, options);
     ASSERT_TRUE(waitForText(third, 13, 18, "ERROR:")) << screenText(third.screen);
     EXPECT_EQ(pressKeyUntilExit(third, " "), 1);
-    EXPECT_EQ(redirectedErrors(third), "kudomatic: Cannot lock the working directory: kudomat.lck belongs to "
-                                       "kudotest, and this user may not open it; no process holds it, so it may be "
-                                       "removed\n");
+    EXPECT_EQ(redirectedErrors(third),
+              "kudomatic: Cannot lock the working directory: kudomat.lck belongs to "
+              "kudotest, and this user may not open it; no process holds it, so it may be "
+              "removed\n");
     EXPECT_TRUE(fileExists(board.file("kudomat.lck")));
 }
 
@@ -208,7 +210,11 @@ TEST(RunLock, ALockFileThisUserMayNotOpenIsStillWaitedForOrNamed) {
 // users' processes (ProtectProc=invisible), subset=pid the system's locks
 // among the rest (ProcSubset=pid).
 RunOptions withProcMountedAs(RunOptions options, const std::string& procOptions) {
-    std::vector<std::string> args = {"-m", "--propagation", "private", "/bin/sh", "-c",
+    std::vector<std::string> args = {"-m",
+                                     "--propagation",
+                                     "private",
+                                     "/bin/sh",
+                                     "-c",
                                      "mount -t proc -o " + procOptions + " proc /proc && exec \"$0\" \"$@\"",
                                      options.program};
     args.insert(args.end(), options.args.begin(), options.args.end());
@@ -218,8 +224,9 @@ RunOptions withProcMountedAs(RunOptions options, const std::string& procOptions)
 }
 
 bool procMountsAsTheSandboxHasIt() {
-    return runCommand("unshare -m --propagation private sh -c 'mount -t proc -o subset=pid,hidepid=invisible proc "
-                      "/proc && test ! -e /proc/locks && test -e /proc/self/fd'")
+    return runCommand(
+               "unshare -m --propagation private sh -c 'mount -t proc -o subset=pid,hidepid=invisible proc "
+               "/proc && test ! -e /proc/locks && test -e /proc/self/fd'")
                .status == 0;
 }
 
@@ -321,11 +328,11 @@ TEST(RunLock, AnotherUsersLockFileInAStickyDirectoryIsNamedAsTheirs) {
     startProgram(run, options);
     ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
-    EXPECT_EQ(redirectedErrors(run), "kudomatic: Cannot lock the working directory: kudomat.lck belongs to kudoevil, "
-                                     "and this user may not open it; no process holds it, so it may be removed\n");
+    EXPECT_EQ(redirectedErrors(run),
+              "kudomatic: Cannot lock the working directory: kudomat.lck belongs to kudoevil, "
+              "and this user may not open it; no process holds it, so it may be removed\n");
     EXPECT_EQ(fileNames(board.path), before);
 }
-
 
 // A run killed outright leaves kudomat.lck; the next run takes it over.
 TEST(RunLock, TheLockFileOfAKilledRunIsTakenOverAndRemoved) {
@@ -439,10 +446,10 @@ TEST(RunLock, ALiveRunsLockFileGivenASecondNameIsNeverNamedForRemoval) {
     startProgram(second, options);
     ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:")) << screenText(second.screen);
     EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
-    EXPECT_EQ(redirectedErrors(second), "kudomatic: Cannot lock the working directory: kudomat.lck has another name "
-                                        "too (a hard link), and process " +
-                                            std::to_string(holder.pid) + " of " + userNameOf(geteuid()) +
-                                            " holds it\n");
+    EXPECT_EQ(redirectedErrors(second),
+              "kudomatic: Cannot lock the working directory: kudomat.lck has another name "
+              "too (a hard link), and process " +
+                  std::to_string(holder.pid) + " of " + userNameOf(geteuid()) + " holds it\n");
     releaseProgram(holder);
     EXPECT_EQ(waitForExit(holder), 0) << screenText(holder.screen);
     expectNewBulletins(board);

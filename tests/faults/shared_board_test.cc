@@ -80,9 +80,8 @@ void expectRefused(const RunOptions& options, const std::string& cause) {
 
 // Kudomatic run as another user, through setpriv.
 RunOptions asUser(RunOptions options, uid_t uid, gid_t gid) {
-    options.args.insert(options.args.begin(),
-                        {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid), "--clear-groups",
-                         options.program});
+    options.args.insert(options.args.begin(), {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+                                               "--clear-groups", options.program});
     options.program = "/usr/bin/setpriv";
     return options;
 }
@@ -285,7 +284,9 @@ std::string attributeOf(const std::string& path, const char* name) {
 
 TEST(SharedBoard, ReplacedBulletinsKeepOwnerGroupModeAndAttributes) {
     SKIP_UNLESS_ROOT();
-    const Owner owners[] = {{boardUser, boardUser, 0640}, {boardUser, otherUser, 0600}, {0, boardUser, 0664},
+    const Owner owners[] = {{boardUser, boardUser, 0640},
+                            {boardUser, otherUser, 0600},
+                            {0, boardUser, 0664},
                             {boardUser, boardUser, 06755}};
     for (const Owner& owner : owners) {
         SCOPED_TRACE(std::to_string(owner.uid) + ":" + std::to_string(owner.gid) + " " + std::to_string(owner.mode));
@@ -296,9 +297,9 @@ TEST(SharedBoard, ReplacedBulletinsKeepOwnerGroupModeAndAttributes) {
             give(board.file(name), owner);
         }
         const std::string acl = accessAcl(otherUser);
-        bool attributes = ::setxattr(board.file("BULLET8.BBS").c_str(), "user.board", "display", 7, 0) == 0 &&
-                          ::setxattr(board.file("BULLET8.BBS").c_str(), "system.posix_acl_access", acl.data(),
-                                     acl.size(), 0) == 0;
+        bool attributes =
+            ::setxattr(board.file("BULLET8.BBS").c_str(), "user.board", "display", 7, 0) == 0 &&
+            ::setxattr(board.file("BULLET8.BBS").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
         Owner withAttributes = ownerOf(board.file("BULLET8.BBS"));  // the ACL sets the group bits
         EXPECT_EQ(runToEnd(board.path), 0);
         expectNewBulletins(board);
@@ -374,9 +375,12 @@ TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
         Owner file;
         const char* cause;  // empty: saved
     } cases[] = {
-        {{otherUser, boardUser, 0664}, "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown root kudomat.cfg"},
-        {{otherUser, boardUser, 0644}, "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown root kudomat.cfg"},
-        {{boardUser, otherUser, 0664}, "Users other than its owner may write kudomat.cfg; Kudomatic needs chmod go-w kudomat.cfg"},
+        {{otherUser, boardUser, 0664},
+         "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown root kudomat.cfg"},
+        {{otherUser, boardUser, 0644},
+         "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown root kudomat.cfg"},
+        {{boardUser, otherUser, 0664},
+         "Users other than its owner may write kudomat.cfg; Kudomatic needs chmod go-w kudomat.cfg"},
         {{0, boardUser, 0644}, "Cannot replace kudomat.cfg: Permission denied"},
         {{boardUser, otherUser, 0640}, ""},
     };
@@ -439,7 +443,8 @@ TEST(SharedBoard, ALinkPlantedByAnotherUserIsFollowedOnlyToTheirOwnFile) {
     ASSERT_EQ(::chmod(board.file("script").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("script", board.file("BULLET8.BBS").c_str()), 0);
     give(board.file("BULLET8.BBS"), {otherUser, otherUser, 0});
-    expectRefused(kudomaticIn(board.path), "Cannot replace BULLET8.BBS: link BULLET8.BBS is another user's, and leads ");
+    expectRefused(kudomaticIn(board.path),
+                  "Cannot replace BULLET8.BBS: link BULLET8.BBS is another user's, and leads ");
     EXPECT_EQ(readFile(board.file("script")), "#!/bin/sh\n");
     EXPECT_FALSE(fileExists(board.file("BULLET8.ANS"))) << "refused before the scan";
     EXPECT_FALSE(fileExists(board.file("kudomat1.dat")));
@@ -469,7 +474,8 @@ TEST(SharedBoard, ALinkPlantedByAnotherUserIsFollowedOnlyToTheirOwnFile) {
     ASSERT_EQ(::unlink(board.file("BULLET8.BBS").c_str()), 0);
     ASSERT_EQ(::symlink("nothing-yet", board.file("BULLET8.BBS").c_str()), 0);
     give(board.file("BULLET8.BBS"), {otherUser, otherUser, 0});
-    expectRefused(kudomaticIn(board.path), "Cannot replace BULLET8.BBS: link BULLET8.BBS is another user's, and leads ");
+    expectRefused(kudomaticIn(board.path),
+                  "Cannot replace BULLET8.BBS: link BULLET8.BBS is another user's, and leads ");
     EXPECT_FALSE(fileExists(board.file("nothing-yet")));
 }
 
@@ -491,8 +497,7 @@ TEST(SharedBoard, ADirectoryThatRefusesTheNewFileIsNamedWithTheReason) {
     config.plainBulletinPath = "display/BULLET8.BBS";
     makeBoard(board, config);
     ASSERT_EQ(::mkdir(board.file("display").c_str(), 0555), 0);
-    expectRefused(kudomaticIn(board.path),
-                  "Cannot create display/BULLET8.BBS: directory display refuses a new file");
+    expectRefused(kudomaticIn(board.path), "Cannot create display/BULLET8.BBS: directory display refuses a new file");
     ::chmod(board.file("display").c_str(), 0755);
 }
 
@@ -502,7 +507,8 @@ TEST(SharedBoard, ADirectoryThatRefusesTheNewFileIsNamedWithTheReason) {
 // needs the sticky bit.
 TEST(SharedBoard, RootRefusesADirectoryOthersMayWriteWithoutTheStickyBit) {
     SKIP_UNLESS_ROOT();
-    const char* refused = "Users other than root may write this directory; as root Kudomatic needs chmod go-w or +t on it";
+    const char* refused =
+        "Users other than root may write this directory; as root Kudomatic needs chmod go-w or +t on it";
     struct Case {
         mode_t directory;
         const char* cause;  // empty: the run goes ahead
@@ -515,8 +521,8 @@ TEST(SharedBoard, RootRefusesADirectoryOthersMayWriteWithoutTheStickyBit) {
             const std::string config = readFile(board.file("kudomat.cfg"));
             ASSERT_EQ(::chmod(board.path.c_str(), c.directory), 0);
             if (*c.cause) {
-                expectRefusedWith(kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"}
-                                                                : std::vector<std::string>{}),
+                expectRefusedWith(kudomaticIn(board.path,
+                                              setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{}),
                                   c.cause);
                 EXPECT_EQ(readFile(board.file("kudomat.cfg")), config);
                 EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}))
@@ -541,10 +547,12 @@ TEST(SharedBoard, EveryRunRefusesAKudomatCfgOthersMayWrite) {
             makeBoard(board);
             const std::string config = readFile(board.file("kudomat.cfg"));
             ASSERT_EQ(::chmod(board.file("kudomat.cfg").c_str(), mode), 0);
-            expectRefusedWith(
-                kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{}), refused);
+            expectRefusedWith(kudomaticIn(board.path,
+                                          setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{}),
+                              refused);
             EXPECT_EQ(readFile(board.file("kudomat.cfg")), config);
-            EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"})) << "nothing written";
+            EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}))
+                << "nothing written";
         }
     }
 }
@@ -564,8 +572,8 @@ TEST(SharedBoard, AKudomatCfgIsObeyedOnlyFromTheRunnerRootOrTheDirectorysOwner) 
         bool setupRefused;
     } cases[] = {
         {0, otherUser, "kudomat.cfg belongs to 4343, not to root; Kudomatic needs chown root kudomat.cfg", true},
-        {boardUser, otherUser, "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown 4242 kudomat.cfg",
-         true},
+        {boardUser, otherUser,
+         "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown 4242 kudomat.cfg", true},
         {boardUser, boardUser, refusedRootsOwn, false},
         {boardUser, 0, refusedRootsOwn, false},
         {0, 0, "", false},

@@ -85,7 +85,8 @@ TEST(SystemPaths, APathEndingInASlashNamesADirectory) {
         ASSERT_EQ(::mkdir(board.file("sub").c_str(), 0755), 0);
         EXPECT_EQ(causeOfFailedRun(kudomaticIn(board.path)), c.cause);
         EXPECT_EQ(readFile(board.file("BULLET8.BBS")), oldPlain);
-        EXPECT_EQ(filesButMatchLists(board), (std::vector<std::string>{"BULLET8.BBS", "USERS.DAT", "kudomat.cfg", "sub"}))
+        EXPECT_EQ(filesButMatchLists(board),
+                  (std::vector<std::string>{"BULLET8.BBS", "USERS.DAT", "kudomat.cfg", "sub"}))
             << "nothing made";
         EXPECT_TRUE(fileNames(board.file("sub")).empty());
     }
@@ -200,8 +201,11 @@ TEST(SystemPaths, WithoutProcTheCauseSaysSo) {
         std::vector<std::string> args;
         std::string cause;
     } cases[] = {
-        {"setup", {"setup"}, "Cannot replace kudomat.cfg: /proc is not mounted, and without it no file is opened safely"},
-        {"a bulletin run", {},
+        {"setup",
+         {"setup"},
+         "Cannot replace kudomat.cfg: /proc is not mounted, and without it no file is opened safely"},
+        {"a bulletin run",
+         {},
          "Cannot open kudomat.cfg for reading: /proc is not mounted, and without it no file is opened safely"},
     };
     for (const Case& c : cases) {

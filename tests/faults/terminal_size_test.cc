@@ -19,8 +19,10 @@
 
 namespace {
 
-const std::vector<BoardUser> users = {
-    {"ANN", "ROME", 20}, {"BOB", "OSLO", 30}, {"CY", "LIMA", 5}, {"DEE", "\x82VORA", 20}};
+const std::vector<BoardUser> users = {{"ANN", "ROME", 20},
+                                      {"BOB", "OSLO", 30},
+                                      {"CY", "LIMA", 5},
+                                      {"DEE", "\x82VORA", 20}};
 
 void makeBoard(const ScratchDir& board) {
     writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
@@ -48,8 +50,8 @@ bool waitForWholeScreen(ProgramRun& run, const std::vector<std::string>& rows, i
 // The first `columns` characters (UTF-8) of a row.
 std::string leftPart(const std::string& row, int columns) {
     size_t at = 0;
-    for (int c = 0; c < columns && at < row.size(); ++c)
-        do ++at;
+    for (int c = 0; c < columns && at < row.size(); ++c) do
+            ++at;
         while (at < row.size() && (static_cast<unsigned char>(row[at]) & 0xC0) == 0x80);
     return row.substr(0, at);
 }
@@ -136,8 +138,8 @@ TEST(TerminalSize, SetupOn80x24) {
     EXPECT_EQ(waitForExit(run), 0);
     expectTerminalGivenBack(run);
     EXPECT_EQ(readFile(board.file("kudomat.cfg")),
-              configBytes(ConfigAnswers{{"text 1", "text 2", "text 3", "text 4", "text 5", "text 6", "text 7"},
-                                        {8, 9, 10}}));
+              configBytes(
+                  ConfigAnswers{{"text 1", "text 2", "text 3", "text 4", "text 5", "text 6", "text 7"}, {8, 9, 10}}));
 }
 
 // Resized twice while the scan runs: the end shows the whole status screen

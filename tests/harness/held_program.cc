@@ -163,8 +163,8 @@ bool hold(ProgramRun& run, pid_t pid, const CallPoint& point, int timeoutMs) {
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
             if (pid == run.pid) noteEnd(run, status);
             readOutputFor(run, 200);  // what it said last
-            ADD_FAILURE() << "the program ended (wait status " << status << ") before the call on "
-                          << point.pathPart << "; its screen:\n"
+            ADD_FAILURE() << "the program ended (wait status " << status << ") before the call on " << point.pathPart
+                          << "; its screen:\n"
                           << screenText(run.screen);
             return false;
         }
@@ -207,9 +207,7 @@ bool tracingAllowed() {
     return allowed;
 }
 
-bool holdAt(ProgramRun& run, const CallPoint& point, int timeoutMs) {
-    return hold(run, run.pid, point, timeoutMs);
-}
+bool holdAt(ProgramRun& run, const CallPoint& point, int timeoutMs) { return hold(run, run.pid, point, timeoutMs); }
 
 bool holdProcessAt(ProgramRun& run, pid_t pid, const CallPoint& point, int timeoutMs) {
     return hold(run, pid, point, timeoutMs);
@@ -392,7 +390,7 @@ bool inKeyboardWait(pid_t pid, bool timeLimited) {
     std::vector<long long> call = blockedCallOf(pid);
     if (call.size() < 4 || call[2] < 1) return false;
     if (call[0] == SYS_ppoll) return (call[3] != 0) == timeLimited;  // the time-out's address, or none
-#ifdef SYS_ppoll_time64  // 32-bit systems with 64-bit times
+#ifdef SYS_ppoll_time64                                              // 32-bit systems with 64-bit times
     if (call[0] == SYS_ppoll_time64) return (call[3] != 0) == timeLimited;
 #endif
 #ifdef SYS_poll

@@ -123,8 +123,7 @@ void startJob(ProgramRun& run, Job& job, const RunOptions& options) {
 
     std::vector<std::string> args = {options.program};
     args.insert(args.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm-256color",
-                                            "LANG=C.UTF-8"};
+    std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8"};
     std::vector<char*> argv = pointersTo(args), envp = pointersTo(environment);
     run.pid = fork();
     if (run.pid == 0) {

@@ -21,9 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point deadlineIn(int ms) {
-    return Clock::now() + std::chrono::milliseconds(ms);
-}
+Clock::time_point deadlineIn(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
 
 // Rounded up: 0 only once the deadline has passed, so that a wait of 1 ms
 // waits and a loop of short waits lasts as long as it says.
@@ -90,8 +88,7 @@ ssize_t writeWithoutSigpipe(int fd, std::string_view bytes) {
     int writeError = errno;
     if (n < 0 && writeError == EPIPE && !alreadyPending) {
         timespec now{};  // ours, raised by this write: taken before it is unblocked
-        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
-        }
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {}
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     errno = writeError;
@@ -158,8 +155,7 @@ long long bytesReadBy(pid_t pid) {
 }
 
 std::vector<std::string> environmentFor(const RunOptions& options) {
-    std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm-256color",
-                                            "LANG=C.UTF-8"};
+    std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8"};
     for (const std::string& setting : options.extraEnvironment) {
         std::string name = setting.substr(0, setting.find('=') + 1);
         std::erase_if(environment, [&](const std::string& s) { return s.starts_with(name); });
@@ -182,8 +178,8 @@ void say(const char* text) {
 
 // In the child: the terminal becomes its controlling terminal and its
 // standard input, output and error are as asked, then the program.
-[[noreturn]] void becomeProgram(int slave, int input, int output, int errors, const std::string& directory,
-                                char** argv, char** environment) {
+[[noreturn]] void becomeProgram(int slave, int input, int output, int errors, const std::string& directory, char** argv,
+                                char** environment) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(input, 0);
@@ -207,8 +203,7 @@ void say(const char* text) {
 std::string wholeFile(int fd) {
     std::string bytes;
     char buffer[65536];
-    for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, off_t(bytes.size()))) > 0;)
-        bytes.append(buffer, size_t(n));
+    for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, off_t(bytes.size()))) > 0;) bytes.append(buffer, size_t(n));
     return bytes;
 }
 
@@ -342,9 +337,7 @@ void sendKeys(ProgramRun& run, std::string_view bytes) {
     }
 }
 
-void closeInput(ProgramRun& run) {
-    closeFd(run.inputPipe);
-}
+void closeInput(ProgramRun& run) { closeFd(run.inputPipe); }
 
 bool waitForText(ProgramRun& run, int row, int column, std::string_view text, int timeoutMs) {
     auto deadline = deadlineIn(timeoutMs);
@@ -444,9 +437,7 @@ bool stillRunning(ProgramRun& run) {
     return !run.exited;
 }
 
-size_t bytesFromProgram(const ProgramRun& run) {
-    return run.screen.received.size();
-}
+size_t bytesFromProgram(const ProgramRun& run) { return run.screen.received.size(); }
 
 std::string redirectedOutput(const ProgramRun& run) { return wholeFile(run.outputFile); }
 
@@ -460,9 +451,8 @@ termios currentModes(const ProgramRun& run) {
 
 std::string modesText(const termios& modes) {
     char text[128];
-    snprintf(text, sizeof text, "iflag %#o oflag %#o cflag %#o lflag %#o speed %u/%u cc", modes.c_iflag,
-             modes.c_oflag, modes.c_cflag, modes.c_lflag, unsigned(cfgetispeed(&modes)),
-             unsigned(cfgetospeed(&modes)));
+    snprintf(text, sizeof text, "iflag %#o oflag %#o cflag %#o lflag %#o speed %u/%u cc", modes.c_iflag, modes.c_oflag,
+             modes.c_cflag, modes.c_lflag, unsigned(cfgetispeed(&modes)), unsigned(cfgetospeed(&modes)));
     std::string result = text;
     for (cc_t c : modes.c_cc) result += " " + std::to_string(c);
     return result;

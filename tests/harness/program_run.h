@@ -15,8 +15,12 @@
 #include "support/patience.h"
 
 enum class Input { terminal, nullDevice, pipe };  // pipe: written with sendKeys, ended with closeInput
-enum class Output { terminal, file, closedPipe };  // file: read with redirectedOutput
-                                                  // closedPipe: a pipe nobody reads, its reading end closed
+enum class Output {
+    terminal,
+    file,
+    closedPipe
+};  // file: read with redirectedOutput
+    // closedPipe: a pipe nobody reads, its reading end closed
 
 struct RunOptions {
     std::string program = KUDOMATIC_BINARY;
@@ -25,9 +29,9 @@ struct RunOptions {
     int rows = 25, columns = 80;
     Input input = Input::terminal;
     Output output = Output::terminal;
-    std::string outputPath;          // Output::file at this path (made or emptied) instead of a scratch file
-    Output errors = Output::terminal;  // standard error: the terminal, or a file read with redirectedErrors
-    std::string errorsPath;            // Output::file at this path (made or emptied) instead of a scratch file
+    std::string outputPath;                     // Output::file at this path (made or emptied) instead of a scratch file
+    Output errors = Output::terminal;           // standard error: the terminal, or a file read with redirectedErrors
+    std::string errorsPath;                     // Output::file at this path (made or emptied) instead of a scratch file
     std::vector<std::string> extraEnvironment;  // "NAME=value", over TERM=xterm-256color, LANG=C.UTF-8, PATH
     std::string earlierOutput;  // already on the terminal when the program starts; not counted as its output
 };
@@ -42,10 +46,10 @@ struct ProgramRun {
     TerminalScreen screen;
     bool outputEnded = false;  // every holder of the terminal's far end has closed it
     bool exited = false;
-    int exitStatus = -1;       // the exit code, or 128 + the signal that ended it
+    int exitStatus = -1;          // the exit code, or 128 + the signal that ended it
     bool killedBySignal = false;  // ended by a signal's default action, not by an exit
-    termios modesBefore{};     // the terminal's modes as the program found them
-    termios modesAfter{};      // and as it left them (read once it has ended)
+    termios modesBefore{};        // the terminal's modes as the program found them
+    termios modesAfter{};         // and as it left them (read once it has ended)
 
     ProgramRun() = default;
     ProgramRun(const ProgramRun&) = delete;

@@ -101,8 +101,7 @@ TEST(ProgramRun, KeysThroughTheTerminalAreCookedAndEchoed) {
     startProgram(run, shell("read -r line; printf 'got [%s]\\n' \"$line\"; printf 'two\\nlines'"));
     sendKeys(run, "hello\r");
     EXPECT_EQ(waitForExit(run), 0);
-    EXPECT_EQ(screenText(run.screen), "hello\ngot [hello]\ntwo\nlines\n")
-        << "echo, CR read as NL, NL written as CR NL";
+    EXPECT_EQ(screenText(run.screen), "hello\ngot [hello]\ntwo\nlines\n") << "echo, CR read as NL, NL written as CR NL";
 }
 
 TEST(ProgramRun, KeysThroughAPipeAndItsEnd) {

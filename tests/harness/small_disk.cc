@@ -33,8 +33,7 @@ void fillDisk(const SmallDisk& disk) {
     ASSERT_GE(fd, 0) << filler << ": " << std::strerror(errno);
     char block[512];
     std::memset(block, 'f', sizeof block);
-    while (::write(fd, block, sizeof block) > 0) {
-    }
+    while (::write(fd, block, sizeof block) > 0) {}
     ::close(fd);
 }
 

@@ -89,9 +89,7 @@ void feedScreen(TerminalScreen& screen, std::string_view bytes) {
     vterm_input_write(screen.vterm, bytes.data(), bytes.size());
 }
 
-void resizeScreen(TerminalScreen& screen, int rows, int columns) {
-    vterm_set_size(screen.vterm, rows, columns);
-}
+void resizeScreen(TerminalScreen& screen, int rows, int columns) { vterm_set_size(screen.vterm, rows, columns); }
 
 int rowCount(const TerminalScreen& screen) {
     int rows = 0, columns = 0;
@@ -125,8 +123,7 @@ int findText(const TerminalScreen& screen, int row, std::string_view text, int f
     for (int column = 1; column <= columnCount(screen); ++column) cells.push_back(cellText(screen, row, column));
     for (size_t start = fromColumn - 1; start < cells.size(); ++start) {
         std::string here;
-        for (size_t column = start; column < cells.size() && here.size() < text.size(); ++column)
-            here += cells[column];
+        for (size_t column = start; column < cells.size() && here.size() < text.size(); ++column) here += cells[column];
         if (here.starts_with(text)) return int(start) + 1;
     }
     return 0;
@@ -169,17 +166,11 @@ int pcColorOf(int paletteIndex) {
     return (paletteIndex & 0b1010) | (paletteIndex & 1) << 2 | (paletteIndex & 4) >> 2;
 }
 
-bool blinkOf(const TerminalScreen& screen, int row, int column) {
-    return cellAt(screen, row, column).attrs.blink;
-}
+bool blinkOf(const TerminalScreen& screen, int row, int column) { return cellAt(screen, row, column).attrs.blink; }
 
-bool boldOf(const TerminalScreen& screen, int row, int column) {
-    return cellAt(screen, row, column).attrs.bold;
-}
+bool boldOf(const TerminalScreen& screen, int row, int column) { return cellAt(screen, row, column).attrs.bold; }
 
-bool reverseOf(const TerminalScreen& screen, int row, int column) {
-    return cellAt(screen, row, column).attrs.reverse;
-}
+bool reverseOf(const TerminalScreen& screen, int row, int column) { return cellAt(screen, row, column).attrs.reverse; }
 
 int cursorRow(const TerminalScreen& screen) {
     VTermPos position;

@@ -23,11 +23,16 @@ TEST(TerminalScreen, ColoursAndAttributesOfACell) {
         bool bold, blink;
     };
     const Case cases[] = {
-        {"\x1b[0;37;40m", 7, 0, false, false},   {"\x1b[0;91;40m", 9, 0, false, false},
-        {"\x1b[0;97;44m", 15, 4, false, false},  {"\x1b[0;90;47m", 8, 7, false, false},
-        {"\x1b[0;5;31;43m", 1, 3, false, true},  {"\x1b[0;1;31m", 1, -1, true, false},
-        {"\x1b[0m", -1, -1, false, false},       {"\x1b[0;104m", -1, 12, false, false},
-        {"\x1b[38;5;200;48;5;17m", 200, 17, false, false}, {"\x1b[38;2;1;2;3m", -2, -1, false, false},
+        {"\x1b[0;37;40m", 7, 0, false, false},
+        {"\x1b[0;91;40m", 9, 0, false, false},
+        {"\x1b[0;97;44m", 15, 4, false, false},
+        {"\x1b[0;90;47m", 8, 7, false, false},
+        {"\x1b[0;5;31;43m", 1, 3, false, true},
+        {"\x1b[0;1;31m", 1, -1, true, false},
+        {"\x1b[0m", -1, -1, false, false},
+        {"\x1b[0;104m", -1, 12, false, false},
+        {"\x1b[38;5;200;48;5;17m", 200, 17, false, false},
+        {"\x1b[38;2;1;2;3m", -2, -1, false, false},
     };
     for (const Case& c : cases) {
         Screen s(std::string("\x1b[3;4H") + c.sgr + "x\x1b[0mo");
@@ -84,7 +89,8 @@ TEST(TerminalScreen, TextOfCellsRowsAndTheWholeScreen) {
     EXPECT_TRUE(hasText(s.screen, 0, 78, "xyz"));
     EXPECT_TRUE(hasText(s.screen, 4, 0, "yz"));
     EXPECT_FALSE(hasText(s.screen, 3, 0, "end"));
-    EXPECT_EQ(screenText(s.screen), "\n\xC3\xA9\xE2\x98\xBA\xE2\x96\x88\xE2\x8C\x82 end\n\n" + std::string(77, ' ') + "xyz\n");
+    EXPECT_EQ(screenText(s.screen),
+              "\n\xC3\xA9\xE2\x98\xBA\xE2\x96\x88\xE2\x8C\x82 end\n\n" + std::string(77, ' ') + "xyz\n");
     EXPECT_EQ(screenText(Screen("").screen), "");
 }
 

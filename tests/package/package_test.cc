@@ -32,8 +32,8 @@ std::string builtPackage() {
     return "";
 }
 
-#define PACKAGE_OR_SKIP(package)                                                           \
-    std::string package = builtPackage();                                                \
+#define PACKAGE_OR_SKIP(package)          \
+    std::string package = builtPackage(); \
     if (package.empty()) GTEST_SKIP() << "no Debian package was built here: it needs debhelper and dpkg-dev"
 
 void unpack(const std::string& package, const std::string& root) {
@@ -100,9 +100,14 @@ TEST(Package, HoldsTheShippedFilesUnderUsr) {
     const std::string readme = doc + (guide.size() < 4096 ? "/README.md" : "/README.md.gz");
     const std::string news = readFile(sourceDir + "/NEWS.md");
     const std::string newsFile = doc + "/NEWS.md.gz";  // compressed at any size, as changelogs are
-    std::set<std::string> expected = {"/usr/bin/kudomatic", "/usr/share/man/man1/kudomatic.1.gz",
-                                      doc + "/copyright", doc + "/changelog.gz", readme, newsFile,
-                                      doc + "/examples/USERS.DAT", doc + "/examples/kudomatic@.service"};
+    std::set<std::string> expected = {"/usr/bin/kudomatic",
+                                      "/usr/share/man/man1/kudomatic.1.gz",
+                                      doc + "/copyright",
+                                      doc + "/changelog.gz",
+                                      readme,
+                                      newsFile,
+                                      doc + "/examples/USERS.DAT",
+                                      doc + "/examples/kudomatic@.service"};
     for (const std::string& example : exampleSources()) expected.insert(doc + "/examples/" + example);
     // The guide's pictures beside it, as they are (dh_compress leaves SVG alone).
     const char* pictures[] = {"status-screen.svg", "ansi-bulletin.svg"};
@@ -166,7 +171,8 @@ TEST(Package, HardeningCheckPassesEveryLine) {
     std::getline(lines, line);  // the program's name
     int checks = 0;
     for (; std::getline(lines, line); ++checks) {
-        if (line.starts_with(" Stack clash protection: unknown, no -fstack-clash-protection instructions found")) continue;
+        if (line.starts_with(" Stack clash protection: unknown, no -fstack-clash-protection instructions found"))
+            continue;
         if (!markedStart && line.starts_with(" Control flow integrity:")) continue;
         EXPECT_TRUE(line.ends_with(": yes") || line.find(": yes ") != std::string::npos) << line;
     }

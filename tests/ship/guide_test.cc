@@ -97,8 +97,8 @@ struct GuideMachine {
     // every command must succeed, unless it is cron's (`stopAtFailure` off).
     CommandResult run(const std::string& commands, const std::string& path, bool stopAtFailure = true) const {
         writeFile(root.file("block.sh"), (stopAtFailure ? "set -e\n" : "") + ours(commands));
-        return runCommand("cd " + shellQuote(home) + " && env LC_ALL=C.UTF-8 HOME=" + shellQuote(home) +
-                          " PATH=" + shellQuote(path) + " sh " + shellQuote(root.file("block.sh")) + " </dev/null 2>&1");
+        return runCommand("cd " + shellQuote(home) + " && env LC_ALL=C.UTF-8 HOME=" + shellQuote(home) + " PATH=" +
+                          shellQuote(path) + " sh " + shellQuote(root.file("block.sh")) + " </dev/null 2>&1");
     }
 
     std::string shellPath() const { return usr + "/bin:/usr/bin:/bin"; }
@@ -150,11 +150,16 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
          }},
         {"iconv -f CP437 -t UTF-8 BULLET8.ANS", nullptr,
          [](GuideMachine&, const CommandResult& run) {
-             EXPECT_NE(run.output.find("Ana Mar\xc3\xad" "a L\xc3\xb3pez"), std::string::npos) << run.output;
+             EXPECT_NE(run.output.find("Ana Mar\xc3\xad"
+                                       "a L\xc3\xb3pez"),
+                       std::string::npos)
+                 << run.output;
          }},
         // The board's user file stands where the guide says the board has it.
         {"| kudomatic setup",
-         [](GuideMachine& m) { fs::copy_file(m.usr + "/share/doc/kudomatic/examples/USERS.DAT", m.board + "/USERS.DAT"); },
+         [](GuideMachine& m) {
+             fs::copy_file(m.usr + "/share/doc/kudomatic/examples/USERS.DAT", m.board + "/USERS.DAT");
+         },
          [](GuideMachine& m, const CommandResult&) {
              EXPECT_NE(readFile(m.cfg()).find("\"" + m.board + "/kudomatic/BULLET8.ANS\"\r\n"), std::string::npos);
              EXPECT_TRUE(fileExists(m.board + "/kudomatic/BULLET8.BBS"));
@@ -171,8 +176,9 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
              std::string good = readFile(m.cfg());
              writeFile(m.cfg(), withoutCarriageReturns(replaced(good, "support!", "support, caf\x82!")));
              CommandResult failed = m.run("cd /srv/bbs/kudomatic\nkudomatic >/dev/null\n", m.shellPath());
-             EXPECT_EQ(failed.output, "kudomatic: kudomat.cfg's lines end with LF alone; they must end with CR LF "
-                                      "(kudomatic setup writes them so)\n");
+             EXPECT_EQ(failed.output,
+                       "kudomatic: kudomat.cfg's lines end with LF alone; they must end with CR LF "
+                       "(kudomatic setup writes them so)\n");
          },
          [](GuideMachine& m, const CommandResult&) {
              EXPECT_NE(readFile(m.cfg()).find("\"Thank you for your support, caf\x82!\"\r\n"), std::string::npos);
@@ -183,8 +189,9 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
              fs::remove(m.cfg());
              writeFile(m.board + "/kudomatic/KUDOMAT.CFG", dosConfig);
              CommandResult failed = m.run("cd /srv/bbs/kudomatic\nkudomatic >/dev/null\n", m.shellPath());
-             EXPECT_EQ(failed.output, "kudomatic: Cannot open kudomat.cfg for reading: No such file or directory "
-                                      "(its directory holds KUDOMAT.CFG; on Linux the case of a name counts)\n");
+             EXPECT_EQ(failed.output,
+                       "kudomatic: Cannot open kudomat.cfg for reading: No such file or directory "
+                       "(its directory holds KUDOMAT.CFG; on Linux the case of a name counts)\n");
          },
          [](GuideMachine& m, const CommandResult&) {
              std::string config = readFile(m.cfg());
@@ -238,9 +245,10 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
             EXPECT_EQ(run.status, 0) << run.output;
             // Not in a package build's chroot, which has no systemd.
             if (runCommand("command -v systemd-analyze").status == 0) {
-                CommandResult verify = runCommand("cd " + shellQuote(machine.units) +
-                                                  " && systemd-analyze verify --man=no ./kudomatic@srv-bbs-kudomatic.service"
-                                                  " ./kudomatic@srv-bbs-kudomatic.timer 2>&1");
+                CommandResult verify =
+                    runCommand("cd " + shellQuote(machine.units) +
+                               " && systemd-analyze verify --man=no ./kudomatic@srv-bbs-kudomatic.service"
+                               " ./kudomatic@srv-bbs-kudomatic.timer 2>&1");
                 EXPECT_EQ(verify.status, 0) << verify.output;
                 EXPECT_EQ(verify.output, "") << "every line systemd-analyze prints is a fault it found";
             }
@@ -255,7 +263,8 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
                 EXPECT_TRUE(std::set<std::string>({"cp", "mkdir", "cat", "systemctl", "journalctl"}).count(command))
                     << "not a command the systemd steps use: " << line;
                 size_t here = line.find("<<'");
-                if (here != std::string::npos) hereDocumentEnd = line.substr(here + 3, line.find('\'', here + 3) - here - 3);
+                if (here != std::string::npos)
+                    hereDocumentEnd = line.substr(here + 3, line.find('\'', here + 3) - here - 3);
                 for (size_t at = 0; (at = line.find("kudomatic@", at)) != std::string::npos; ++at) {
                     std::string unit = line.substr(at, line.find_first_of(" /'", at) - at);
                     EXPECT_TRUE(unit.starts_with("kudomatic@srv-bbs-kudomatic.") || unit == "kudomatic@.*" ||

@@ -64,9 +64,9 @@ TEST(IncludeLayers, TheCheckFindsAHeaderThatReachesUp) {
     writeFile(tree.file("text/reaches_up.cc"), "#include \"text/low.h\"\n#include \"console/screen.h\"\n");
     writeFile(tree.file("scan/scan_test.cc"), "#include \"shell/entry.h\"\n#include \"version.h\"\n");
     writeFile(tree.file("tools/stray.h"), "#pragma once\n");
-    EXPECT_EQ(includesUpward(tree.path), (std::vector<std::string>{"scan/scan_test.cc: shell/entry.h",
-                                                                   "text/reaches_up.cc: console/screen.h",
-                                                                   "tools/stray.h: in no layer"}));
+    EXPECT_EQ(includesUpward(tree.path),
+              (std::vector<std::string>{"scan/scan_test.cc: shell/entry.h", "text/reaches_up.cc: console/screen.h",
+                                        "tools/stray.h: in no layer"}));
 }
 
 }  // namespace

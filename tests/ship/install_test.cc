@@ -72,8 +72,8 @@ CommandResult install(const std::string& prefix, const std::string& record, cons
 }
 
 CommandResult uninstall(const std::string& record) {
-    return runCommand("cmake -DRECORD=" + shellQuote(record) + " -P " + shellQuote(sourceDir + "/cmake/uninstall.cmake") +
-                      " 2>&1");
+    return runCommand("cmake -DRECORD=" + shellQuote(record) + " -P " +
+                      shellQuote(sourceDir + "/cmake/uninstall.cmake") + " 2>&1");
 }
 
 TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
@@ -81,18 +81,20 @@ TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
     CommandResult installed = install(prefix.path, scratch.file("record"));
     ASSERT_EQ(installed.status, 0) << installed.output;
 
-    std::set<std::string> expected = {"bin/kudomatic", "share/man/man1/kudomatic.1",
-                                      "share/doc/kudomatic/copyright", "share/doc/kudomatic/README.md",
+    std::set<std::string> expected = {"bin/kudomatic",
+                                      "share/man/man1/kudomatic.1",
+                                      "share/doc/kudomatic/copyright",
+                                      "share/doc/kudomatic/README.md",
                                       "share/doc/kudomatic/NEWS.md",
-                                      "share/doc/kudomatic/status-screen.svg", "share/doc/kudomatic/ansi-bulletin.svg",
+                                      "share/doc/kudomatic/status-screen.svg",
+                                      "share/doc/kudomatic/ansi-bulletin.svg",
                                       "share/doc/kudomatic/examples/USERS.DAT",
                                       "share/doc/kudomatic/examples/kudomatic@.service"};
-    for (const std::string& example : exampleSources())
-        expected.insert("share/doc/kudomatic/examples/" + example);
+    for (const std::string& example : exampleSources()) expected.insert("share/doc/kudomatic/examples/" + example);
     EXPECT_EQ(filesUnder(prefix.path), expected);
 
     EXPECT_EQ(readFile(prefix.file("bin/kudomatic")), readFile(KUDOMATIC_BINARY));
-    struct stat program{};
+    struct stat program {};
     ASSERT_EQ(stat(prefix.file("bin/kudomatic").c_str(), &program), 0);
     EXPECT_EQ(program.st_mode & 0777, 0755u);
     EXPECT_EQ(readFile(prefix.file("share/man/man1/kudomatic.1")), readFile(sourceDir + "/man/kudomatic.1"));
@@ -169,10 +171,10 @@ TEST(Install, InstalledUnitsVerify) {
     CommandResult installed = install(prefix.path, scratch.file("record"));
     ASSERT_EQ(installed.status, 0) << installed.output;
     std::string examples = prefix.file("share/doc/kudomatic/examples");
-    CommandResult verify = runCommand("cd " + shellQuote(examples) + " && MANPATH=" +
-                                      shellQuote(prefix.file("share/man")) +
-                                      " systemd-analyze verify ./kudomatic@srv-bbs-kudomatic.timer"
-                                      " ./kudomatic@srv-bbs-kudomatic.service 2>&1");
+    CommandResult verify =
+        runCommand("cd " + shellQuote(examples) + " && MANPATH=" + shellQuote(prefix.file("share/man")) +
+                   " systemd-analyze verify ./kudomatic@srv-bbs-kudomatic.timer"
+                   " ./kudomatic@srv-bbs-kudomatic.service 2>&1");
     EXPECT_EQ(verify.status, 0) << verify.output;
     EXPECT_EQ(verify.output, "") << "every line systemd-analyze prints is a fault it found";
 }

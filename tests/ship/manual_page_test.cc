@@ -43,16 +43,15 @@ TEST(ManualPage, SeeAlsoListsThePagesTheTextNames) {
             at += 5;
             std::string line = text.substr(at, text.find('\n', at) - at);
             size_t open = line.find(" (");
-            if (open != std::string::npos && open + 3 < line.size() && line[open + 3] == ')' &&
-                line.find(' ') == open)
+            if (open != std::string::npos && open + 3 < line.size() && line[open + 3] == ')' && line.find(' ') == open)
                 pages.insert(line.substr(0, open + 4));
         }
         return pages;
     };
     std::set<std::string> named = referencesIn(page.substr(0, seeAlso));
     std::set<std::string> listed = referencesIn(page.substr(seeAlso));
-    for (const char* expected : {"systemd.service (5)", "systemd.timer (5)", "systemd\\-escape (1)",
-                                 "journalctl (1)", "crontab (5)"})
+    for (const char* expected :
+         {"systemd.service (5)", "systemd.timer (5)", "systemd\\-escape (1)", "journalctl (1)", "crontab (5)"})
         EXPECT_TRUE(listed.count(expected)) << expected << " is not in SEE ALSO";
     named.erase("kudomatic (1)");
     for (const std::string& reference : named)
@@ -61,8 +60,9 @@ TEST(ManualPage, SeeAlsoListsThePagesTheTextNames) {
 
 TEST(ManualPage, HasTheUsualSectionsInOrder) {
     std::string page = readFile(manualPage);
-    std::vector<std::string> sections = {".SH NAME\n",  ".SH SYNOPSIS\n", ".SH DESCRIPTION\n", ".SH EXIT STATUS\n",
-                                         ".SH ENVIRONMENT\n", ".SH FILES\n", ".SH EXAMPLES\n", ".SH SEE ALSO\n"};
+    std::vector<std::string> sections = {".SH NAME\n",        ".SH SYNOPSIS\n",    ".SH DESCRIPTION\n",
+                                         ".SH EXIT STATUS\n", ".SH ENVIRONMENT\n", ".SH FILES\n",
+                                         ".SH EXAMPLES\n",    ".SH SEE ALSO\n"};
     size_t after = 0;
     for (const std::string& section : sections) {
         size_t at = page.find(section, after);
@@ -87,8 +87,8 @@ TEST(ManualPage, ListsEveryExitStatus) {
     ASSERT_NE(exitStatus, std::string::npos);
     ASSERT_NE(files, std::string::npos);
     std::string section = text.output.substr(exitStatus, files - exitStatus);
-    for (const char* status : {"\n       0 ", "\n       1 ", "\n       129 ", "\n       130 ", "\n       143 ",
-                               "\n       128 + n"})
+    for (const char* status :
+         {"\n       0 ", "\n       1 ", "\n       129 ", "\n       130 ", "\n       143 ", "\n       128 + n"})
         EXPECT_NE(section.find(status), std::string::npos) << "exit status" << status << "not described";
 }
 

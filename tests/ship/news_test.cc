@@ -25,7 +25,8 @@ std::vector<std::string> matchesIn(const std::string& text, const std::regex& li
 
 TEST(News, NamesTheReleasesOfTheDebianChangelogNewestFirst) {
     const std::string source = KUDOMATIC_SOURCE_DIR;
-    const std::vector<std::string> news = matchesIn(readFile(source + "/NEWS.md"), std::regex("## ([0-9][^ ]*) \\(.*\\)"));
+    const std::vector<std::string> news =
+        matchesIn(readFile(source + "/NEWS.md"), std::regex("## ([0-9][^ ]*) \\(.*\\)"));
     const std::vector<std::string> debian =
         matchesIn(readFile(source + "/debian/changelog"), std::regex("kudomatic \\(([^)]+)\\) .*"));
     ASSERT_FALSE(debian.empty());

@@ -63,8 +63,8 @@ struct Result {
 // logger stand-in found on the search path, as on the SysOp's machine.
 Result runRecipe(const ScratchDir& scratch, const BoardConfig& config) {
     std::string board = scratch.file("board"), bin = scratch.file("bin");
-    runCommand("mkdir -p " + shellQuote(board) + " " + shellQuote(bin) + " && ln -s " +
-               shellQuote(KUDOMATIC_BINARY) + " " + shellQuote(bin + "/kudomatic"));
+    runCommand("mkdir -p " + shellQuote(board) + " " + shellQuote(bin) + " && ln -s " + shellQuote(KUDOMATIC_BINARY) +
+               " " + shellQuote(bin + "/kudomatic"));
     writeFile(bin + "/logger", "#!/bin/sh\nprintf '%s\\n' \"$*\" >>" + shellQuote(scratch.file("logged")) + "\n");
     runCommand("chmod +x " + shellQuote(bin + "/logger"));
     writeFile(board + "/kudomat.cfg", configBytes(config));
@@ -73,7 +73,8 @@ Result runRecipe(const ScratchDir& scratch, const BoardConfig& config) {
     size_t at = script.find(printedBoard);
     if (at != std::string::npos) script.replace(at, printedBoard.size(), board);
     writeFile(scratch.file("event.sh"), script);
-    CommandResult run = runCommand("PATH=" + shellQuote(bin) + ":/usr/bin:/bin sh " + shellQuote(scratch.file("event.sh")));
+    CommandResult run =
+        runCommand("PATH=" + shellQuote(bin) + ":/usr/bin:/bin sh " + shellQuote(scratch.file("event.sh")));
     EXPECT_EQ(run.output, "") << "the script writes nothing itself";
     return {run.status, fileExists(scratch.file("logged")) ? readFile(scratch.file("logged")) : ""};
 }
@@ -95,7 +96,7 @@ TEST(Recipes, TheCronJobsLogEndsWithTheWholeCauseAndTheStatus) {
     writeFile(board.file("kudomat.cfg"), configBytes(config));
     std::string command = readmeCronCommand();
     const std::pair<std::string, std::string> ours[] = {{printedBoard, board.path},
-                                                         {"/usr/local/bin/kudomatic", KUDOMATIC_BINARY}};
+                                                        {"/usr/local/bin/kudomatic", KUDOMATIC_BINARY}};
     for (const auto& [printed, path] : ours) {
         size_t at = command.find(printed);
         ASSERT_NE(at, std::string::npos) << printed << " is not in the cron line: " << command;
@@ -125,8 +126,7 @@ TEST(Recipes, AFailedRunLogsItsWholeCause) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.logged, "-t kudomatic run failed: kudomatic: Cannot open user file " + config.userFilePath +
                                  ": No such file or directory\n");
-    EXPECT_NE(readFile(scratch.file("board/last-run.txt")).find("ERROR: Please check KUDOMAT.CFG"),
-              std::string::npos);
+    EXPECT_NE(readFile(scratch.file("board/last-run.txt")).find("ERROR: Please check KUDOMAT.CFG"), std::string::npos);
 }
 
 TEST(Recipes, AGoodRunLogsNothing) {

@@ -17,9 +17,9 @@ const std::string tool = std::string(KUDOMATIC_TOOLS_DIR) + "/svg-screenshot";
 std::string textAt(int row, int column, const std::string& colour, const std::string& text) {
     int cells = 0;
     for (char c : text) cells += (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // one a UTF-8 character
-    return "<text x=\"" + std::to_string(10 + (column - 1) * 10) + "\" y=\"" + std::to_string(10 + (row - 1) * 20 + 15) +
-           "\" textLength=\"" + std::to_string(10 * cells) + "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" +
-           colour + "\">" + text + "</text>";
+    return "<text x=\"" + std::to_string(10 + (column - 1) * 10) + "\" y=\"" +
+           std::to_string(10 + (row - 1) * 20 + 15) + "\" textLength=\"" + std::to_string(10 * cells) +
+           "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" + colour + "\">" + text + "</text>";
 }
 
 CommandResult screenshotOf(const ScratchDir& scratch, const std::string& script, const std::string& options = "") {
@@ -31,8 +31,9 @@ TEST(Screenshot, DrawsEachTextInItsPcColourAtItsCell) {
     ScratchDir scratch;
     // Full SGRs as the program sends them: light red (91), light green on
     // blue (92;44), and a bright white word after a run of blanks.
-    CommandResult shot = screenshotOf(
-        scratch, "printf '\\033[2J\\033[3;5H\\033[0;91;40mRed \\033[0;92;44mGreen\\033[0;97;40m   White\\033[0m'");
+    CommandResult shot =
+        screenshotOf(scratch,
+                     "printf '\\033[2J\\033[3;5H\\033[0;91;40mRed \\033[0;92;44mGreen\\033[0;97;40m   White\\033[0m'");
     ASSERT_EQ(shot.status, 0) << shot.output;
     std::string svg = readFile(scratch.file("shot.svg"));
     EXPECT_TRUE(svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"820\" height=\"520\""));

@@ -39,10 +39,10 @@ TEST(SystemdUnits, TimerAndServiceVerifyForABoard) {
     CommandResult instance = runCommand("systemd-escape --path /srv/bbs/kudomatic");
     ASSERT_EQ(instance.status, 0) << instance.output;
     ASSERT_EQ(instance.output, "srv-bbs-kudomatic\n");
-    CommandResult verify = runCommand("cd " + shellQuote(scratch.path) + " && MANPATH=" +
-                                      shellQuote(scratch.file("man")) +
-                                      " systemd-analyze verify ./kudomatic@srv-bbs-kudomatic.timer"
-                                      " ./kudomatic@srv-bbs-kudomatic.service 2>&1");
+    CommandResult verify =
+        runCommand("cd " + shellQuote(scratch.path) + " && MANPATH=" + shellQuote(scratch.file("man")) +
+                   " systemd-analyze verify ./kudomatic@srv-bbs-kudomatic.timer"
+                   " ./kudomatic@srv-bbs-kudomatic.service 2>&1");
     EXPECT_EQ(verify.status, 0) << verify.output;
     EXPECT_EQ(verify.output, "") << "every line systemd-analyze prints is a fault it found";
 }
@@ -69,7 +69,8 @@ TEST(SystemdUnits, VerifyFindsAFaultyService) {
 TEST(SystemdUnits, ServiceIsSandboxed) {
     if (runCommand("command -v systemd-analyze").status != 0) GTEST_SKIP() << "systemd-analyze is not installed";
     ScratchDir scratch;
-    writeFile(scratch.file("kudomatic@.service"), withProgramAt(readFile(units + "kudomatic@.service.in"), KUDOMATIC_BINARY));
+    writeFile(scratch.file("kudomatic@.service"),
+              withProgramAt(readFile(units + "kudomatic@.service.in"), KUDOMATIC_BINARY));
     CommandResult rating = runCommand("cd " + shellQuote(scratch.path) +
                                       " && systemd-analyze security --offline=true --no-pager"
                                       " ./kudomatic@srv-bbs-kudomatic.service 2>&1");
@@ -110,10 +111,8 @@ void addSyscallsOf(const std::string& set, std::set<std::string>& calls, std::se
         std::istringstream words(line);
         std::string word;
         if (!(words >> word) || word[0] == '#') continue;
-        if (word[0] == '@')
-            addSyscallsOf(word, calls, seen);
-        else
-            calls.insert(word);
+        if (word[0] == '@') addSyscallsOf(word, calls, seen);
+        else calls.insert(word);
     }
 }
 
@@ -129,10 +128,8 @@ std::set<std::string> allowedSyscalls(const std::string& unit) {
         std::istringstream words(away ? value.substr(1) : value);
         for (std::string word; words >> word;) {
             std::set<std::string> calls, seen;
-            if (word[0] == '@')
-                addSyscallsOf(word, calls, seen);
-            else
-                calls.insert(word);
+            if (word[0] == '@') addSyscallsOf(word, calls, seen);
+            else calls.insert(word);
             for (const std::string& call : calls) away ? (void)allowed.erase(call) : (void)allowed.insert(call);
         }
     }

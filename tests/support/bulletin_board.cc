@@ -40,25 +40,22 @@ std::string userFileBytes(const std::vector<BoardUser>& users) {
 }
 
 std::string expectedPlainBulletin(const BoardConfig& config, const std::vector<BulletinRow>& rows) {
-    std::string bytes = " " + padded(config.headerLine1, 65) + "\r\n" + " " + padded(config.headerLine2, 65) +
-                        "\r\n" + rule + "\r\n" + "          USER'S NAME                       CALLING FROM\r\n" +
-                        rule + "\r\n";
+    std::string bytes = " " + padded(config.headerLine1, 65) + "\r\n" + " " + padded(config.headerLine2, 65) + "\r\n" +
+                        rule + "\r\n" + "          USER'S NAME                       CALLING FROM\r\n" + rule + "\r\n";
     for (const BulletinRow& row : rows) bytes += " " + userRow(row) + "\r\n";
     return bytes + rule + "\r\n" + credit + "\r\n \r\n@PAUSE@\r\n";
 }
 
 std::string expectedAnsiBulletin(const BoardConfig& config, const std::vector<BulletinRow>& rows) {
-    std::string bytes = esc + "[40m" + esc + "[2J" + esc + "[1C" + esc + "[0;1;33m" +
-                        padded(config.headerLine1, 65) + "\r\n" + esc + "[2H" + esc + "[1;33m " +
-                        padded(config.headerLine2, 65) + "\r\n" + esc + "[3H" + esc + "[1;34m" + rule + "\r\n" +
-                        esc + "[4H" + esc + "[0;30;47m" +
-                        "          USER'S NAME                       CALLING FROM           \r\n" + esc + "[5H" +
-                        esc + "[0;1;34m" + rule + "\r\n";
+    std::string bytes = esc + "[40m" + esc + "[2J" + esc + "[1C" + esc + "[0;1;33m" + padded(config.headerLine1, 65) +
+                        "\r\n" + esc + "[2H" + esc + "[1;33m " + padded(config.headerLine2, 65) + "\r\n" + esc + "[3H" +
+                        esc + "[1;34m" + rule + "\r\n" + esc + "[4H" + esc + "[0;30;47m" +
+                        "          USER'S NAME                       CALLING FROM           \r\n" + esc + "[5H" + esc +
+                        "[0;1;34m" + rule + "\r\n";
     for (const BulletinRow& row : rows)
         bytes += esc + "[" + std::to_string(row.slot + 5) + "H " + esc + (row.slot % 2 ? "[1;31m" : "[1;37m") +
                  userRow(row) + "\r\n";
-    return bytes + esc + "[1;34m" + rule + "\r\n" + esc + "[0;37m" + credit + "\r\n \r\n" + esc +
-           "[1;37m@PAUSE@\r\n";
+    return bytes + esc + "[1;34m" + rule + "\r\n" + esc + "[0;37m" + credit + "\r\n \r\n" + esc + "[1;37m@PAUSE@\r\n";
 }
 
 void writeSparseUserFile(const std::string& path, uint64_t records, uint64_t every, const BoardUser& user) {

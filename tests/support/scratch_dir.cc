@@ -48,9 +48,7 @@ ScratchWorkingDirectory::~ScratchWorkingDirectory() {
     if (chdir(previous.c_str()) != 0) ADD_FAILURE() << "harness: cannot go back to " << previous;
 }
 
-std::string ScratchDir::file(std::string_view name) const {
-    return path + "/" + std::string(name);
-}
+std::string ScratchDir::file(std::string_view name) const { return path + "/" + std::string(name); }
 
 void writeFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -26,7 +26,7 @@ struct ScratchWorkingDirectory {
 
 void writeFile(const std::string& path, std::string_view bytes);
 std::string readFile(const std::string& path);  // the test fails if it cannot be read
-bool fileExists(const std::string& path);  // also a dangling link
+bool fileExists(const std::string& path);       // also a dangling link
 // The size stat(2) reports, or -1 when there is no such file.
 long long sizeOnDisk(const std::string& path);
 // The names in a directory, sorted.

@@ -22,10 +22,8 @@ CommandResult runCommand(const std::string& commandLine) {
 std::string shellQuote(std::string_view word) {
     std::string quoted = "'";
     for (char c : word) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
     }
     return quoted + "'";
 }

@@ -19,10 +19,8 @@ std::string bulletinForTerminal(std::string_view bulletin) {
     out.reserve(bulletin.size() + bulletin.size() / 4);
     for (char c : bulletin) {
         auto byte = static_cast<unsigned char>(c);
-        if (byte < 128 && (byte >= 32 ? byte != 127 : isControl(byte)))
-            out += c;
-        else
-            appendUtf8(out, cp437ToUnicode(byte));
+        if (byte < 128 && (byte >= 32 ? byte != 127 : isControl(byte))) out += c;
+        else appendUtf8(out, cp437ToUnicode(byte));
     }
     return out;
 }

@@ -16,9 +16,7 @@ constexpr int fontSize = 16;
 constexpr int baseline = 15;  // from the top of a cell
 constexpr int margin = 10;
 
-int seenColour(int index, int fallback) {
-    return index >= 0 && index < 16 ? index : fallback;
-}
+int seenColour(int index, int fallback) { return index >= 0 && index < 16 ? index : fallback; }
 
 const SeenCell& cellOf(const SeenScreen& seen, int row, int column) {
     return seen.cells[size_t(row * seen.columns + column)];
@@ -40,9 +38,7 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-std::string number(int n) {
-    return std::to_string(n);
-}
+std::string number(int n) { return std::to_string(n); }
 
 // Background runs of one colour other than black, one rectangle each.
 void drawBackgrounds(std::string& svg, const SeenScreen& seen) {
@@ -88,8 +84,8 @@ void drawText(std::string& svg, const SeenScreen& seen) {
             for (int c = column; c <= lastGlyph; ++c) text += cellOf(seen, row, c).glyph;
             svg += "<text x=\"" + number(margin + column * cellWidth) + "\" y=\"" +
                    number(margin + row * cellHeight + baseline) + "\" textLength=\"" +
-                   number((lastGlyph - column + 1) * cellWidth) + "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" + paletteRgb[colour] + "\">" +
-                   escaped(text) + "</text>\n";
+                   number((lastGlyph - column + 1) * cellWidth) + "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" +
+                   paletteRgb[colour] + "\">" + escaped(text) + "</text>\n";
             column = lastGlyph + 1;
         }
     }
@@ -120,8 +116,7 @@ SeenScreen seeScreen(const TerminalScreen& screen, int rows) {
 int usedRows(const SeenScreen& seen) {
     for (int row = seen.rows - 1; row >= 0; --row)
         for (int column = 0; column < seen.columns; ++column)
-            if (cellOf(seen, row, column).glyph != " " || cellOf(seen, row, column).background != 0)
-                return row + 1;
+            if (cellOf(seen, row, column).glyph != " " || cellOf(seen, row, column).background != 0) return row + 1;
     return 0;
 }
 
