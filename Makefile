@@ -8,11 +8,12 @@ JOBS := $(shell nproc)
 # systemd-analyze, mandoc for the manual page's lint, build-essential for
 # dpkg-buildpackage (apt only recommends it with dpkg-dev), devscripts for
 # hardening-check, clang with its sanitizer runtime for the sanitizer build,
-# strace for the order of the calls that replace a file.
+# strace for the order of the calls that replace a file, clang-format for
+# the check that the tree stays formatted.
 PACKAGES := cmake g++ make ninja-build
 DEMO_PACKAGES := pkg-config libvterm-dev
 TEST_PACKAGES := $(DEMO_PACKAGES) libgtest-dev groff-base mandoc build-essential dpkg-dev file debhelper lintian \
-    devscripts systemd clang libclang-rt-dev strace
+    devscripts systemd clang libclang-rt-dev strace clang-format
 
 .PHONY: all deps test demo clean with-tests
 
@@ -36,10 +37,11 @@ with-tests:
 	@grep -qs '^BUILD_TESTING:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON $(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Both runs, whatever the first gave; then every test that skipped, with its
-# reason, and the status says whether all passed.
+# The format check and both runs, whatever the first gave; then every test
+# that skipped, with its reason, and the status says whether all passed.
 test: with-tests asan
 	@status=0; \
+	scripts/check-format || status=1; \
 	(cd $(BUILD) && ctest --output-on-failure -j $(JOBS)) || status=1; \
 	(cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)) || status=1; \
 	scripts/skipped-tests $(BUILD) $(ASAN_BUILD); \
