@@ -25,6 +25,7 @@
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
 #include "support/bulletin_board.h"
+#include "support/sanitizer_build.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -33,17 +34,6 @@ const std::string oldPlain = "yesterday's MONO bulletin\r\n";
 const std::string oldAnsi = "yesterday's ANSI bulletin\r\n";
 const std::string oldConfig = configBytes(BoardConfig{});
 const BoardUser member = {"JANE DOE", "SPRINGFIELD", 20};
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitizerBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitizerBuild = true;
-#else
-constexpr bool sanitizerBuild = false;
-#endif
-#else
-constexpr bool sanitizerBuild = false;
-#endif
 constexpr uint64_t largestRecords = uint64_t(1) << 24;  // the most a user file may hold
 const ConfigAnswers newAnswers = {{"new", "new", "new", "new", "new", "new", "new"}, {1, 1, 1}};
 

@@ -13,16 +13,9 @@
 #include "harness/program_run.h"
 #include "harness/terminal_screen.h"
 #include "support/bulletin_board.h"
+#include "support/sanitizer_build.h"
 #include "support/scratch_dir.h"
 #include "support/shell_command.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KUDOMATIC_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KUDOMATIC_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
