@@ -61,14 +61,15 @@ std::string nameInOtherCase(int directoryFd, const std::string& name) {
 }  // namespace
 
 void failMissing(const WalkedPath& path, int error, const std::string& cause) {
-    std::string said = cause + ": " + std::strerror(error);
-    if (error != ENOENT && error != ENOTDIR) fail(said);
+    if (error != ENOENT && error != ENOTDIR) failWithError(cause, error);
     std::string hint = dosPathHint(path.given);
     if (hint.empty() && error == ENOENT && !exists(path)) {
         std::string other = nameInOtherCase(path.directoryFd.get(), path.name);
         if (!other.empty()) hint = " (its directory holds " + other + "; on Linux the case of a name counts)";
     }
-    fail(said + hint);
+    // The error number goes with the cause, as failWithError gives it, so
+    // that the entry point can tell whose rights were refused.
+    throw RunFailure{cause + ": " + std::strerror(error) + hint, error};
 }
 
 }  // namespace kudomatic

@@ -124,6 +124,20 @@ TEST(RootRights, ARootRunWritesWhereTheBoardUserMayNotWithTheBoardUsersPermissio
     }
 }
 
+// A directory the board user may not even search stops the walk on the way
+// to the bulletin: that refusal, too, says whose rights the run had.
+TEST(RootRights, ADirectoryTheBoardUserMayNotSearchIsRefusedWithTheBoardUsersRights) {
+    SKIP_UNLESS_ROOT();
+    GET_USERS(owner, member);
+    RootOnlyDirectory rootOnly;
+    ASSERT_EQ(::chmod(rootOnly.directory.path.c_str(), 0700), 0);
+    ScratchDir board;
+    makeBoard(board, owner, aimedAt(rootOnly));
+    expectRefusedWith(kudomaticIn(board.path),
+                      "Cannot replace " + rootOnly.script() + ": Permission denied" + boardUsersRights);
+    expectUntouched(rootOnly, false);
+}
+
 // Root's setup in the board user's directory makes the board user's
 // kudomat.cfg, and the run that obeys it has the board user's rights.
 TEST(RootRights, RootsSetupInTheBoardUsersDirectoryMakesAKudomatCfgOfTheBoardUser) {
