@@ -21,6 +21,7 @@
 #include "base/end_signal.h"
 #include "base/pending_removals.h"
 #include "base/run_failure.h"
+#include "base/standard_error.h"
 #include "files/missing_file.h"
 #include "files/path_walk.h"
 #include "files/replace_file_test_support.h"
@@ -172,11 +173,9 @@ bool outOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 
 // Said where no screen is, once, as the directory then keeps what it holds.
 void sayCleanUpSkipped(const WalkedPath& place, int error) {
-    const std::string reason = std::strerror(error);
     if (::isatty(2)) return;
-    std::string text =
-        "kudomatic: Temporary files that killed runs left beside " + place.given + " are not removed: " + reason + "\n";
-    (void)!::write(2, text.data(), text.size());
+    tellStandardError("Temporary files that killed runs left beside " + place.given + " are not removed",
+                      std::strerror(error));
 }
 
 // Removes the leftover `name` (whose look was `status`) when nobody holds it
