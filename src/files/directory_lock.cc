@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/end_signal.h"
 #include "base/pending_removals.h"
 #include "base/run_failure.h"
 #include "files/system_file.h"
@@ -214,6 +215,7 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
             if (existing == ExistingLockFile::nameChanged) continue;
             if (existing == ExistingLockFile::heldUnopenable) return false;
         } else if (errno == EINTR) {
+            checkBreakOrEnd();  // else a resize or a stop came: another turn
             continue;
         } else {
             failWithErrno(std::string("Cannot create ") + lockFileName + " in the working directory");

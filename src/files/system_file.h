@@ -28,9 +28,12 @@ struct Opened {
     bool withoutProc = false;
 };
 
-// open(2), again when interrupted. A path holding a NUL byte is refused
-// (EINVAL) rather than silently cut short. A file it creates is open only
-// to this user (0600) until the caller gives it its mode.
+// open(2). A path holding a NUL byte is refused (EINVAL) rather than
+// silently cut short. A file it creates is open only to this user (0600)
+// until the caller gives it its mode. An open that a signal interrupts (one
+// kept waiting for a lease, say) is made again, unless the signal asked the
+// run to end or was a keyboard break: that end is raised then
+// (checkBreakOrEnd), so that no open outlasts it.
 Opened tryOpenPath(const std::string& path, int flags);
 
 // openat(2) the same way, relative to an open directory.
@@ -83,7 +86,9 @@ struct Written {
     int error = 0;
 };
 
-// Writes all of `bytes` at the descriptor's offset, again when interrupted.
+// Writes all of `bytes` at the descriptor's offset, again when interrupted,
+// unless a signal asked the run to end or a keyboard break came: then it
+// stops with EINTR, which failWithError turns into that end.
 Written writeAll(int fd, std::string_view bytes);
 
 // 0 for a system call that returned 0 or more, else errno: for the steps
