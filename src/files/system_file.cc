@@ -41,6 +41,16 @@ Opened tryReopen(int heldFd, int flags) {
     return opened;
 }
 
+Opened tryReopenLeasable(int heldFd, const struct stat& status, int flags) {
+    const bool othersFile = status.st_uid != ::geteuid();
+    Opened opened = tryReopen(heldFd, othersFile ? flags | O_NONBLOCK : flags);
+    if (othersFile && (flags & O_NONBLOCK) == 0 && opened.fd.isOpen()) {
+        int now = ::fcntl(opened.fd.get(), F_GETFL);
+        if (now >= 0) (void)::fcntl(opened.fd.get(), F_SETFL, now & ~O_NONBLOCK);
+    }
+    return opened;
+}
+
 DirectoryListing::DirectoryListing(int directoryFd) {
     Opened directory = tryOpenAt(directoryFd, ".", O_RDONLY | O_DIRECTORY);
     if (!directory.fd.isOpen()) {

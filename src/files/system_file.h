@@ -53,6 +53,15 @@ inline constexpr const char* noProcText = "/proc is not mounted, and without it 
 // meanwhile can be opened instead.
 Opened tryReopen(int heldFd, int flags);
 
+// tryReopen for an existing file, which its owner may hold a lease on
+// (fcntl F_SETLEASE): an open then waits for that owner to let go, as long
+// as the kernel's lease-break time (45 s by default). The run waits so only
+// for a file of its own user's: any other file (`status` says whose) is
+// opened without waiting, and one that is leased fails at once with
+// EWOULDBLOCK, for the caller to skip or refuse. Once open, the file is
+// read and written as any other.
+Opened tryReopenLeasable(int heldFd, const struct stat& status, int flags);
+
 // The names in the directory a descriptor holds, read through "." of it:
 // the same directory, not a name looked up again. Closes itself.
 struct DirectoryListing {
