@@ -247,18 +247,17 @@ TEST(Leases, AGroupMembersLeasedLockFileIsRefusedAtOnce) {
 
 // ---- every end signal ends every wait ----
 
-// Root's run in the board user's directory, with that user's rights: the
-// user file is the run's own, and a process of that user (the board's
-// software) holds a lease on it, so the open waits for it; or that user's
-// process holds the directory's lock, so the run waits for that. Each end
-// signal, and Ctrl+C typed, ends either wait at once with its usual report,
-// leaving the board as it was.
+// Root's run in the board user's directory, with that user's rights (without
+// root, the run of the board's user itself): the user file is the run's own,
+// and a process of that user (the board's software) holds a lease on it, so
+// the open waits for it; or that user's process holds the directory's lock,
+// so the run waits for that. Each end signal, and Ctrl+C typed, ends either
+// wait at once with its usual report, leaving the board as it was.
 TEST(Leases, EveryEndSignalEndsTheWaitForALeaseOrALock) {
-    SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_LONG_LEASE_BREAKS();
     SKIP_WITHOUT_TRACING();
-    SystemUser owner;
-    if (!systemUser("kudotest", owner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SystemUser owner = thisUser();
+    if (geteuid() == 0 && !systemUser("kudotest", owner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
     struct End {
         const char* what;
         int signal;  // 0: Ctrl+C typed
