@@ -12,6 +12,7 @@
 #include "base/run_failure.h"
 #include "files/missing_file.h"
 #include "files/system_file.h"
+#include "files/user_names.h"
 
 namespace kudomatic {
 
@@ -172,8 +173,11 @@ Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& 
     if (!exists(path)) failMissing(path, ENOENT, cause);
     if (S_ISDIR(path.status.st_mode)) failWithError(cause, EISDIR);
     if (!S_ISREG(path.status.st_mode)) fail(cause + ": Not a regular file");
-    Opened opened = tryReopen(path.fileFd.get(), flags);
+    Opened opened = tryReopenLeasable(path.fileFd.get(), path.status, flags);
     if (opened.withoutProc) fail(cause + ": " + noProcText);
+    if (opened.error == EWOULDBLOCK)
+        fail(cause + ": a process holds a lease on it, and the run waits for a lease only on a file of its own " +
+             "user's, not of " + userNameOf(path.status.st_uid) + "'s; try again once it is let go");
     if (!opened.fd.isOpen()) failWithError(cause, opened.error);
     struct stat status = statusOf(opened.fd.get(), cause);
     if (!sameFile(status, path.status)) fail(cause + ": the file was replaced meanwhile");

@@ -57,7 +57,8 @@ std::string directoryOf(const std::string& path);
 // Opens the walked file with `flags` (O_RDONLY, O_WRONLY): only a regular
 // file, and only the one the walk found. Anything else (missing, a
 // directory, a FIFO, a device) raises RunFailure with `cause` without ever
-// having been opened.
+// having been opened; so does a file of another user's that a process holds
+// a lease on, rather than wait for it (tryReopenLeasable).
 Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& cause);
 
 // For every file the program writes, before anything else is looked at:

@@ -237,8 +237,9 @@ bool procMountsAsTheSandboxHasIt() {
 // The same board as above, the SysOp's run in the service's sandbox: it can
 // neither open the board user's kudomat.lck nor see the system's locks. While
 // that run holds the directory, and after it was killed, the SysOp's run
-// waits its bounded wait and says it cannot tell; never to remove the file.
-TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndNeverSaysToRemoveTheFile) {
+// waits its bounded wait and says it cannot tell, and how the SysOp tells:
+// the file may be removed only where no kudomatic process runs.
+TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndSaysHowToFindOut) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_TRACING();
     SKIP_WITHOUT_SETPRIV();
@@ -258,7 +259,9 @@ TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndNeverSaysToRemoveTheFile) {
     options.errors = Output::file;
     const std::string cannotTell =
         "kudomatic: Cannot tell whether a run of kudotest still uses this directory: this user may not open "
-        "kudomat.lck, which is kudotest's, and the system's locks are hidden here; try again once it has ended\n";
+        "kudomat.lck, which is kudotest's, and the system's locks are hidden here; try again once it has ended. "
+        "Where no kudomatic process runs (pgrep -a kudomatic; systemctl status 'kudomatic@*'), kudomat.lck is left "
+        "over and may be removed\n";
     for (bool holderAlive : {true, false}) {
         SCOPED_TRACE(holderAlive ? "the holder runs" : "the holder was killed");
         if (!holderAlive) {
