@@ -4,9 +4,9 @@
 // so a run never has more rights than the directory's owner: run as root in
 // a directory of another user, the program first becomes that user, as cron
 // runs a crontab as its owner. It takes the user's groups from the user
-// database (none where the uid has no entry), then the user's group (the
-// entry's, or the directory's without one), then the uid, real, effective
-// and saved alike, each checked, and it cannot get root back. A run as root
+// database, then the user's group, then the uid, real, effective and saved
+// alike, each checked, and it cannot get root back. A directory of a uid the
+// database does not know is refused, as cron refuses such a crontab. A run as root
 // in root's own directory stays root; a run that is not root never changes
 // who it is.
 #include <string>
@@ -15,7 +15,7 @@ namespace kudomatic {
 
 struct OwnersRights {
     bool taken = false;  // true: the run became the directory's owner
-    std::string user;    // who that is, for causes: "bbs", or "user 4242" where the database has none
+    std::string user;    // who that is, for causes: "bbs"
 };
 
 // Becomes the owner of the working directory where the run is root and the

@@ -263,46 +263,31 @@ void expectIdsOf(pid_t pid, uid_t uid, gid_t gid, const std::vector<unsigned lon
 }
 
 // Root's bulletin run and root's setup, held as they first reach for
-// kudomat.cfg: in the directory of a user the database knows, they have
-// that user's ids and groups; in one of a uid it does not know, that uid,
-// the directory's group and no other groups. The match list a root run
-// makes belongs to the owner too.
+// kudomat.cfg, have the directory owner's ids and groups from the user
+// database. The match list a root run makes belongs to the owner too.
 TEST(RootRights, ARootRunHasTheOwnersIdsBeforeItReadsKudomatCfg) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_TRACING();
     GET_USERS(owner, member);
-    constexpr uid_t unknownUid = 4242;
-    if (getpwuid(unknownUid) != nullptr) GTEST_SKIP() << "uid 4242 is known here; it must have no entry";
-    struct Case {
-        const char* who;
-        uid_t uid;
-        gid_t directoryGroup, gid;
-        std::vector<unsigned long> groups;
-    } cases[] = {
-        {"kudotest", owner.uid, member.gid, owner.gid, databaseGroupsOf(owner.name, owner.gid)},
-        {"uid 4242", unknownUid, member.gid, member.gid, {}},
-    };
-    for (const Case& c : cases) {
-        for (bool setup : {false, true}) {
-            SCOPED_TRACE(std::string(c.who) + (setup ? " setup" : " bulletin run"));
-            ScratchDir board;
-            writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
-            writeFile(board.file("USERS.DAT"), userFileBytes(users));
-            giveTo(board.path, c.uid, c.directoryGroup, 0755);
-            giveTo(board.file("kudomat.cfg"), c.uid, c.directoryGroup, 0644);
-            ProgramRun run;
-            ASSERT_TRUE(startHeld(run, kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"}
-                                                                     : std::vector<std::string>{})));
-            ASSERT_TRUE(holdAt(run, {CallKind::opening, "kudomat.cfg"}));
-            expectIdsOf(run.pid, c.uid, c.gid, c.groups);
-            if (!setup) {
-                ASSERT_TRUE(holdAt(run, {CallKind::opening, "kudomat2.dat"}));
-                EXPECT_EQ(ownerOf(board.file("kudomat1.dat")).uid, c.uid) << "the match list is the owner's";
-                EXPECT_EQ(ownerOf(board.file("kudomat.lck")).uid, c.uid) << "and so is the lock file";
-            }
-            releaseProgram(run, SIGTERM);
-            EXPECT_EQ(waitForExit(run), 128 + SIGTERM);
+    for (bool setup : {false, true}) {
+        SCOPED_TRACE(setup ? "setup" : "bulletin run");
+        ScratchDir board;
+        writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
+        writeFile(board.file("USERS.DAT"), userFileBytes(users));
+        giveTo(board.path, owner.uid, member.gid, 0755);
+        giveTo(board.file("kudomat.cfg"), owner.uid, member.gid, 0644);
+        ProgramRun run;
+        ASSERT_TRUE(startHeld(run, kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"}
+                                                                 : std::vector<std::string>{})));
+        ASSERT_TRUE(holdAt(run, {CallKind::opening, "kudomat.cfg"}));
+        expectIdsOf(run.pid, owner.uid, owner.gid, databaseGroupsOf(owner.name, owner.gid));
+        if (!setup) {
+            ASSERT_TRUE(holdAt(run, {CallKind::opening, "kudomat2.dat"}));
+            EXPECT_EQ(ownerOf(board.file("kudomat1.dat")).uid, owner.uid) << "the match list is the owner's";
+            EXPECT_EQ(ownerOf(board.file("kudomat.lck")).uid, owner.uid) << "and so is the lock file";
         }
+        releaseProgram(run, SIGTERM);
+        EXPECT_EQ(waitForExit(run), 128 + SIGTERM);
     }
 }
 
@@ -323,23 +308,31 @@ TEST(RootRights, ARunThatIsNotRootKeepsItsIds) {
     EXPECT_EQ(waitForExit(run), 128 + SIGTERM);
 }
 
-// A directory given to a uid alone keeps root's group: that group is
-// root's right too, and is not lent.
-TEST(RootRights, ADirectoryOfAnUnknownUidAndRootsGroupIsRefused) {
+// A uid that the user database does not know (one that made a directory
+// in a shared one, say) has no groups of its own: the directory's group may
+// be one it was never in, and root's is root's own. Root's run there, and
+// root's setup, are refused before anything is opened, as cron refuses the
+// crontab of an unknown user.
+TEST(RootRights, ADirectoryOfAUidTheUserDatabaseDoesNotKnowIsRefused) {
     SKIP_UNLESS_ROOT();
+    GET_USERS(owner, member);
     constexpr uid_t unknownUid = 4242;
     if (getpwuid(unknownUid) != nullptr) GTEST_SKIP() << "uid 4242 is known here; it must have no entry";
-    ScratchDir board;
-    writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
-    writeFile(board.file("USERS.DAT"), userFileBytes(users));
-    giveTo(board.path, unknownUid, 0, 0755);
-    for (bool setup : {false, true}) {
-        SCOPED_TRACE(setup ? "setup" : "bulletin run");
-        expectRefusedWith(kudomaticIn(board.path,
-                                      setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{}),
-                          "The working directory belongs to user 4242, whom the user database does not know, and to "
-                          "group root; as root Kudomatic needs chgrp to a group of that user");
-        EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
+    for (gid_t group : {member.gid, gid_t(0)}) {
+        for (bool setup : {false, true}) {
+            SCOPED_TRACE(std::string(group == 0 ? "group root" : "the board's group") + (setup ? " setup" : " run"));
+            ScratchDir board;
+            writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
+            writeFile(board.file("USERS.DAT"), userFileBytes(users));
+            giveTo(board.file("kudomat.cfg"), unknownUid, group, 0644);
+            giveTo(board.path, unknownUid, group, 02777);
+            expectRefusedWith(kudomaticIn(board.path,
+                                          setup ? std::vector<std::string>{"setup"} : std::vector<std::string>{}),
+                              "The working directory belongs to user 4242, whom the user database does not know; as "
+                              "root Kudomatic runs only with the rights of a known user: chown the directory to the "
+                              "board's user");
+            EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
+        }
     }
 }
 
