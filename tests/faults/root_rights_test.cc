@@ -4,6 +4,7 @@
 // a member of the board's group (kudoevil) plants links and renames files in
 // a group-writable board directory; neither gets a file written where only
 // root may write, and the run's ids are the board user's from the start.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -26,6 +27,7 @@
 #include "harness/terminal_screen.h"
 #include "support/bulletin_board.h"
 #include "support/scratch_dir.h"
+#include "support/shell_command.h"
 
 namespace {
 
@@ -221,6 +223,56 @@ TEST(RootRights, ARenamedRootOwnedMatchListGivesOnlyTheBoardUsersRights) {
     releaseUserProcess(renamer);
     expectRefusedWith(kudomaticIn(board.path), refusalOf(rootOnly, true));
     expectUntouched(rootOnly, true);
+}
+
+// ---- a kudomat.cfg that others could write ----
+
+// A member of the board's group opened the 0666 kudomat.cfg for writing and
+// keeps the descriptor; the SysOp then ran chmod go-w on it. Through that
+// descriptor the member writes on whatever the mode says, so root's run
+// (as the board's user, who owns the file) refuses it until it is made anew;
+// each mend the cause gives cuts the descriptor off. What the member writes
+// through it is written here through /proc/PID/fd, which reaches the very
+// file that descriptor holds.
+TEST(RootRights, AKudomatCfgStillOpenForWritingAfterItsChmodIsRefusedUntilMadeAnew) {
+    SKIP_UNLESS_ROOT();
+    GET_USERS(owner, member);
+    const std::string cut = "cp kudomat.cfg kudomat.new && mv kudomat.new kudomat.cfg";
+    const std::string setup =
+        "printf '%s\\n' 'Test BBS' 'The Sysop' USERS.DAT BULLET8.BBS BULLET8.ANS 'HEADER ONE' "
+        "'HEADER TWO' 20 30 0 | " +
+        shellQuote(KUDOMATIC_BINARY) + " setup >/dev/null";
+    for (const std::string& mend : {cut, setup}) {
+        SCOPED_TRACE(mend);
+        RootOnlyDirectory rootOnly;
+        writeFile(rootOnly.script(), rootsOwn);
+        ScratchDir board;
+        makeBoard(board, owner, BoardConfig{}, member.gid, 0775);
+        ASSERT_EQ(::chmod(board.file("kudomat.cfg").c_str(), 0666), 0);
+        UserProcess writer;
+        const std::string fd = startUserProcess(writer, member, board.path,
+                                                [] { return std::to_string(::open("kudomat.cfg", O_WRONLY)); });
+        ASSERT_NE(fd, "-1") << "the member could not open kudomat.cfg for writing";
+        const std::string held = "/proc/" + std::to_string(writer.pid) + "/fd/" + fd;
+        ASSERT_EQ(::chmod(board.file("kudomat.cfg").c_str(), 0644), 0);
+
+        expectRefusedWith(kudomaticIn(board.path),
+                          "A process holds kudomat.cfg open for writing; Kudomatic takes no orders from it until it is "
+                          "made anew, which cuts that process off: kudomatic setup, or " +
+                              cut + " once you have read it");
+        EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"})) << "nothing written";
+
+        CommandResult mended = runCommand("cd " + shellQuote(board.path) + " && " + mend);
+        ASSERT_EQ(mended.status, 0) << mended.output;
+        writeFile(held, configBytes(aimedAt(rootOnly)));
+        EXPECT_EQ(readFile(board.file("kudomat.cfg")), configBytes(BoardConfig{}));
+        ProgramRun run;
+        startProgram(run, kudomaticIn(board.path));
+        EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+        const std::vector<BulletinRow> listed = {{1, "ANN", "ROME"}, {2, "BOB", "OSLO"}};
+        EXPECT_EQ(readFile(board.file("BULLET8.BBS")), expectedPlainBulletin(BoardConfig{}, listed));
+        expectUntouched(rootOnly, true);
+    }
 }
 
 // ---- the drop itself ----

@@ -387,7 +387,9 @@ TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
         {{otherUser, boardUser, 0644},
          "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown root kudomat.cfg"},
         {{boardUser, otherUser, 0664},
-         "Users other than its owner may write kudomat.cfg; Kudomatic needs chmod go-w kudomat.cfg"},
+         "Users other than its owner may write kudomat.cfg, and one who opened it keeps writing it whatever its mode "
+         "becomes; Kudomatic needs chmod go-w kudomat.cfg, then the file made anew: kudomatic setup, or cp "
+         "kudomat.cfg kudomat.new && mv kudomat.new kudomat.cfg once you have read it"},
         {{0, boardUser, 0644}, "Cannot replace kudomat.cfg: Permission denied"},
         {{boardUser, otherUser, 0640}, ""},
     };
@@ -546,7 +548,10 @@ TEST(SharedBoard, RootRefusesADirectoryOthersMayWriteWithoutTheStickyBit) {
 // owner may write (through the group, others or an ACL's mask) is not
 // obeyed, nor replaced by setup.
 TEST(SharedBoard, EveryRunRefusesAKudomatCfgOthersMayWrite) {
-    const char* refused = "Users other than its owner may write kudomat.cfg; Kudomatic needs chmod go-w kudomat.cfg";
+    const char* refused =
+        "Users other than its owner may write kudomat.cfg, and one who opened it keeps writing it whatever its mode "
+        "becomes; Kudomatic needs chmod go-w kudomat.cfg, then the file made anew: kudomatic setup, or cp "
+        "kudomat.cfg kudomat.new && mv kudomat.new kudomat.cfg once you have read it";
     for (mode_t mode : {mode_t(0646), mode_t(0664), mode_t(0620)}) {
         SCOPED_TRACE(std::to_string(mode));
         for (bool setup : {false, true}) {
