@@ -19,7 +19,7 @@ bool allAre(uid_t real, uid_t effective, uid_t saved, uid_t wanted) {
 
 }  // namespace
 
-OwnersRights becomeDirectoryOwner() {
+DirectoryOwner directoryOwnerToBecome() {
     if (::geteuid() != 0) return {};
     struct stat directory;
     if (::stat(".", &directory) != 0) failWithErrno("Cannot look at the working directory");
@@ -33,10 +33,16 @@ OwnersRights becomeDirectoryOwner() {
         fail("The working directory belongs to user " + std::to_string(uid) +
              ", whom the user database does not know; as root Kudomatic runs only with the rights of a known "
              "user: chown the directory to the board's user");
-    const std::string cause = "Cannot take the rights of " + entry.name + ", the owner of the working directory";
-    const gid_t gid = entry.group;
+    return {true, uid, entry.name, entry.group};
+}
+
+OwnersRights becomeDirectoryOwner(const DirectoryOwner& owner) {
+    if (!owner.other) return {};
+    const uid_t uid = owner.uid;
+    const std::string cause = "Cannot take the rights of " + owner.name + ", the owner of the working directory";
+    const gid_t gid = owner.group;
     // Groups first, then the group, then the user: each step needs the rights the next one gives up.
-    if (::initgroups(entry.name.c_str(), gid) != 0) failWithErrno(cause + ": groups");
+    if (::initgroups(owner.name.c_str(), gid) != 0) failWithErrno(cause + ": groups");
     if (::setresgid(gid, gid, gid) != 0) failWithErrno(cause + ": group");
     if (::setresuid(uid, uid, uid) != 0) failWithErrno(cause);
     uid_t real, effective, saved;
@@ -49,7 +55,7 @@ OwnersRights becomeDirectoryOwner() {
     // Root's rights are gone only where they cannot be had back.
     if (::setresuid(uid_t(-1), 0, uid_t(-1)) == 0 || ::setresgid(gid_t(-1), 0, gid_t(-1)) == 0)
         fail(cause + ": root's rights could be had back");
-    return {true, entry.name};
+    return {true, owner.name};
 }
 
 std::string rightsNote(const OwnersRights& rights) {

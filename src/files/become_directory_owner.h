@@ -9,6 +9,8 @@
 // database does not know is refused, as cron refuses such a crontab. A run as root
 // in root's own directory stays root; a run that is not root never changes
 // who it is.
+#include <sys/types.h>
+
 #include <string>
 
 namespace kudomatic {
@@ -18,10 +20,22 @@ struct OwnersRights {
     std::string user;    // who that is, for causes: "bbs"
 };
 
-// Becomes the owner of the working directory where the run is root and the
-// directory another user's; nothing otherwise. Raises RunFailure where that
-// cannot be done in full, before anything has been read or written.
-OwnersRights becomeDirectoryOwner();
+// The working directory's owner, as the user database has it.
+struct DirectoryOwner {
+    bool other = false;  // true: the run is root and the directory another user's
+    uid_t uid = 0;
+    std::string name;
+    gid_t group = 0;  // the user's group
+};
+
+// Whose rights a run must take: another user's where the run is root and the
+// directory that user's, nobody's otherwise. Raises RunFailure for a uid the
+// user database does not know, or cannot say.
+DirectoryOwner directoryOwnerToBecome();
+
+// Becomes that owner; nothing where `owner` is nobody. Raises RunFailure
+// where that cannot be done in full, before anything has been read or written.
+OwnersRights becomeDirectoryOwner(const DirectoryOwner& owner);
 
 // " (run with the rights of bbs, the owner of the working directory)", the
 // end of a cause that another user's rights refused.

@@ -21,6 +21,7 @@
 
 #include "harness/fault_checks.h"
 #include "harness/held_program.h"
+#include "harness/job_shell.h"
 #include "harness/other_user.h"
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
@@ -332,7 +333,7 @@ TEST(RootRights, ARootRunHasTheOwnersIdsBeforeItReadsKudomatCfg) {
         ASSERT_TRUE(startHeld(run, kudomaticIn(board.path, setup ? std::vector<std::string>{"setup"}
                                                                  : std::vector<std::string>{})));
         ASSERT_TRUE(holdAt(run, {CallKind::opening, "kudomat.cfg"}));
-        expectIdsOf(run.pid, owner.uid, owner.gid, databaseGroupsOf(owner.name, owner.gid));
+        expectIdsOf(heldProcess(run), owner.uid, owner.gid, databaseGroupsOf(owner.name, owner.gid));
         if (!setup) {
             ASSERT_TRUE(holdAt(run, {CallKind::opening, "kudomat2.dat"}));
             EXPECT_EQ(ownerOf(board.file("kudomat1.dat")).uid, owner.uid) << "the match list is the owner's";
@@ -340,6 +341,89 @@ TEST(RootRights, ARootRunHasTheOwnersIdsBeforeItReadsKudomatCfg) {
         }
         releaseProgram(run, SIGTERM);
         EXPECT_EQ(waitForExit(run), 128 + SIGTERM);
+    }
+}
+
+// After the switch the run is the board user's, who may send it any
+// signal: killed during setup's questions, whose keys come raw, it would
+// leave root's terminal without echo or lines. Root's program keeps the
+// terminal as su does, gives it back and ends as the run ended; the board
+// user cannot signal that keeper. A signal root sends the program reaches
+// the run, which ends by it as every run does.
+TEST(RootRights, RootsTerminalIsGivenBackHoweverTheSwitchedSetupEnds) {
+    SKIP_UNLESS_ROOT();
+    GET_USERS(owner, member);
+    struct Case {
+        const char* how;
+        bool byTheBoardUser;
+        int signal;
+    } cases[] = {{"SIGKILL by the board user", true, SIGKILL},
+                 {"SIGSEGV by the board user", true, SIGSEGV},
+                 {"SIGTERM to the program by root", false, SIGTERM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ScratchDir board;
+        writeFile(board.file("USERS.DAT"), userFileBytes(users));
+        giveTo(board.path, owner.uid, owner.gid, 0755);
+        ProgramRun setup;
+        startSetup(setup, board.path);
+        answer(setup, 1, "BBS");
+        ASSERT_TRUE(waitForQuestion(setup, 2)) << screenText(setup.screen);
+        // The process with the board user's rights: the run forked off, else the program itself.
+        const pid_t switched = onlyChildOf(setup.pid) > 0 ? onlyChildOf(setup.pid) : setup.pid;
+        EXPECT_EQ(statusNumbers(switched, "Uid"), std::vector<unsigned long>(4, owner.uid));
+        EXPECT_EQ(currentModes(setup).c_lflag & (ECHO | ICANON), 0u) << "the questions read raw keys";
+        if (c.byTheBoardUser) {
+            UserProcess sender;
+            const int signal = c.signal;
+            EXPECT_EQ(startUserProcess(sender, owner, board.path,
+                                       [&] {
+                                           return std::string(::kill(setup.pid, signal) == 0 ? "keeper signalled"
+                                                                                             : "keeper out of reach") +
+                                                  (::kill(switched, signal) == 0 ? ", run signalled" : ", run kept");
+                                       }),
+                      "keeper out of reach, run signalled");
+        } else {
+            sendSignal(setup, c.signal);
+        }
+        EXPECT_EQ(waitForExit(setup), 128 + c.signal);
+        EXPECT_TRUE(setup.killedBySignal);
+        EXPECT_NE(setup.modesAfter.c_lflag & ECHO, 0u);
+        EXPECT_NE(setup.modesAfter.c_lflag & ICANON, 0u);
+        expectTerminalGivenBack(setup);
+        EXPECT_EQ(fileNames(board.path), std::vector<std::string>{"USERS.DAT"});
+    }
+}
+
+// The board user stops the switched setup: by SIGTSTP, which the run
+// meets as a stop of its own and gives the terminal back, or by SIGSTOP,
+// which leaves the keys raw. Either stops the job: the shell has root's
+// terminal as it was, and fg goes on with the questions to the end.
+TEST(RootRights, AStopOfTheSwitchedSetupStopsTheJobWithRootsTerminalGivenBack) {
+    SKIP_UNLESS_ROOT();
+    GET_USERS(owner, member);
+    for (int signal : {SIGTSTP, SIGSTOP}) {
+        SCOPED_TRACE(signal == SIGSTOP ? "SIGSTOP" : "SIGTSTP");
+        ScratchDir board;
+        writeFile(board.file("USERS.DAT"), userFileBytes(users));
+        giveTo(board.path, owner.uid, owner.gid, 0755);
+        ProgramRun setup;
+        Job job;
+        startJob(setup, job, kudomaticIn(board.path, {"setup"}));
+        ASSERT_TRUE(waitForQuestion(setup, 1)) << screenText(setup.screen);
+        const pid_t switched = onlyChildOf(job.programPid) > 0 ? onlyChildOf(job.programPid) : job.programPid;
+        UserProcess sender;
+        EXPECT_EQ(startUserProcess(sender, owner, board.path,
+                                   [&] { return std::string(::kill(switched, signal) == 0 ? "sent" : "refused"); }),
+                  "sent");
+        ASSERT_TRUE(waitForJobStopped(setup, job)) << screenText(setup.screen);
+        EXPECT_EQ(modesText(currentModes(setup)), modesText(setup.modesBefore)) << "root's modes while stopped";
+        continueJob(setup, job);
+        const char* answers[] = {"BBS", "SYSOP", "USERS.DAT", "B.BBS", "B.ANS", "ONE", "TWO", "20", "0", "0"};
+        for (int n = 1; n <= 10; ++n) answer(setup, n, answers[n - 1]);
+        EXPECT_EQ(waitForExit(setup), 0) << screenText(setup.screen);
+        expectTerminalGivenBack(setup);
+        EXPECT_EQ(ownerOf(board.file("kudomat.cfg")).uid, owner.uid);
     }
 }
 
