@@ -9,6 +9,8 @@
 #include <cerrno>
 
 #include "base/run_failure.h"
+#include "base/standard_error.h"
+#include "console/signals.h"
 
 namespace kudomatic {
 
@@ -87,8 +89,8 @@ void keepSignals() {
 
 // A stop the run did not make itself (SIGSTOP, SIGTTIN…) left the terminal
 // raw: root's shell gets it back while stopped, and the run its own modes
-// and a redrawn screen once it goes on. Its own stop (SIGTSTP) gives the terminal back and takes
-// it again by itself.
+// and a redrawn screen once it goes on. Its own stop (SIGTSTP) gives the
+// terminal back and takes it again by itself.
 void stopWith(pid_t run, int stopSignal, int keyboard) {
     termios runs{};
     bool taken = stopSignal != SIGTSTP && keyboard >= 0 && tcgetattr(keyboard, &runs) == 0;
@@ -115,6 +117,8 @@ void stopWith(pid_t run, int stopSignal, int keyboard) {
         // An exit came through the run's own end, which gave the terminal back.
         if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
         giveTerminalBack();
+        // Every other end the run says itself; SIGKILL leaves it no word.
+        if (WTERMSIG(status) == SIGKILL && !isatty(2)) tellStandardError(endSignalText(SIGKILL));
         endBy(WTERMSIG(status));
     }
 }

@@ -357,16 +357,19 @@ TEST(RootRights, RootsTerminalIsGivenBackHoweverTheSwitchedSetupEnds) {
         const char* how;
         bool byTheBoardUser;
         int signal;
-    } cases[] = {{"SIGKILL by the board user", true, SIGKILL},
-                 {"SIGSEGV by the board user", true, SIGSEGV},
-                 {"SIGTERM to the program by root", false, SIGTERM}};
+        const char* said;  // on standard error
+    } cases[] = {{"SIGKILL by the board user", true, SIGKILL, "Ended by SIGKILL"},
+                 {"SIGSEGV by the board user", true, SIGSEGV, "Ended by SIGSEGV"},
+                 {"SIGTERM to the program by root", false, SIGTERM, "Ended by SIGTERM"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         ScratchDir board;
         writeFile(board.file("USERS.DAT"), userFileBytes(users));
         giveTo(board.path, owner.uid, owner.gid, 0755);
+        RunOptions options = kudomaticIn(board.path, {"setup"});
+        options.errors = Output::file;
         ProgramRun setup;
-        startSetup(setup, board.path);
+        startProgram(setup, options);
         answer(setup, 1, "BBS");
         ASSERT_TRUE(waitForQuestion(setup, 2)) << screenText(setup.screen);
         // The process with the board user's rights: the run forked off, else the program itself.
@@ -391,6 +394,7 @@ TEST(RootRights, RootsTerminalIsGivenBackHoweverTheSwitchedSetupEnds) {
         EXPECT_NE(setup.modesAfter.c_lflag & ECHO, 0u);
         EXPECT_NE(setup.modesAfter.c_lflag & ICANON, 0u);
         expectTerminalGivenBack(setup);
+        EXPECT_EQ(redirectedErrors(setup), std::string("kudomatic: ") + c.said + "\n");
         EXPECT_EQ(fileNames(board.path), std::vector<std::string>{"USERS.DAT"});
     }
 }
