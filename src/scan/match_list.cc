@@ -32,7 +32,8 @@ void refusePlanted(const char* name) {
     if (::stat(".", &directory) != 0) failWithErrno("Cannot look at the working directory");
     if (::lstat(name, &status) != 0) return;  // none; or the removal says what fails
     if (!mayActOn(directory, status.st_uid))
-        fail(cannotCreate(name) + ": " + name + " " + plantedOwnerText(status.st_uid, directory) + "; remove it");
+        fail(cannotCreate(name) + ": " + (S_ISLNK(status.st_mode) ? "link " : "") + name + " " +
+             plantedOwnerText(status.st_uid, directory) + "; remove it");
 }
 
 // Leftovers are removed and the file made anew rather than emptied: on ext4
