@@ -15,6 +15,7 @@
 #include "base/end_signal.h"
 #include "base/pending_removals.h"
 #include "base/run_failure.h"
+#include "files/shared_directory.h"
 #include "files/system_file.h"
 #include "files/user_names.h"
 
@@ -61,10 +62,12 @@ void shareWithWritersOfDirectory(int fd) {
     if (::fstat(fd, &file) == 0) (void)!::fchmod(fd, modeForWritersOf(directory, file));
 }
 
-// What makes an existing kudomat.lck one that no run could have made, or
-// one that a user who may not write the directory may open; empty when it is sound.
-// Where everybody may write the directory, nobody is such a user.
+// What makes an existing kudomat.lck one that no run could have made, one
+// that another user may have planted, or one that a user who may not write
+// the directory may open; empty when it is sound. Where everybody may write
+// the directory, nobody is such a user.
 std::string faultOf(const struct stat& file, const struct stat& directory) {
+    if (!mayActOn(directory, file.st_uid)) return plantedOwnerText(file.st_uid, directory);
     if (!S_ISREG(file.st_mode)) return "is not a regular file";
     if (file.st_nlink > 1) return "has another name too (a hard link)";
     mode_t allowed = (directory.st_mode & S_IWOTH) ? 0666 : modeForWritersOf(directory, file);

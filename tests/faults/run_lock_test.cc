@@ -309,9 +309,10 @@ TEST(RunLock, AHolderThatProcHidesIsNamedByItsLockFile) {
 }
 
 // In a sticky directory that everybody may write, another user's kudomat.lck
-// that this user may not open: the cause says that it is another user's, not
-// that users who may not write the directory may open it (there are none).
-// No process holds it, so the SysOp may remove it.
+// (neither the runner's, root's nor the directory owner's) may have been
+// planted: the cause says whose it is, not that users who may not write the
+// directory may open it (there are none). No process holds it, so the SysOp
+// may remove it.
 TEST(RunLock, AnotherUsersLockFileInAStickyDirectoryIsNamedAsTheirs) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_SETPRIV();
@@ -332,8 +333,8 @@ TEST(RunLock, AnotherUsersLockFileInAStickyDirectoryIsNamedAsTheirs) {
     ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
     EXPECT_EQ(redirectedErrors(run),
-              "kudomatic: Cannot lock the working directory: kudomat.lck belongs to kudoevil, "
-              "and this user may not open it; no process holds it, so it may be removed\n");
+              "kudomatic: Cannot lock the working directory: kudomat.lck belongs to kudoevil, not to kudotest or "
+              "root, in a directory others may write; remove it\n");
     EXPECT_EQ(fileNames(board.path), before);
 }
 

@@ -339,8 +339,8 @@ TEST(SharedBoard, SetupAsRootKeepsTheOwnerAndModeOfKudomatCfg) {
     expectOwner(board.file("kudomat.cfg"), {owner.uid, owner.gid, 0640});
 }
 
-// The board's user runs the job on a bulletin that another user owns and
-// lets the group write, in a sticky directory: the owner cannot be given
+// The board's user runs the job on a bulletin that root owns and lets the
+// group write, in a sticky directory of root's: the owner cannot be given
 // back, so the file is written in place and keeps it; a set-ID bit does not
 // survive the writing.
 TEST(SharedBoard, ABulletinWhoseOwnerCannotBeGivenBackIsWrittenInPlace) {
@@ -351,9 +351,9 @@ TEST(SharedBoard, ABulletinWhoseOwnerCannotBeGivenBackIsWrittenInPlace) {
     ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
     for (const char* name : {"kudomat.cfg", "USERS.DAT"}) give(board.file(name), {0, 0, 0644});
     writeFile(board.file("BULLET8.BBS"), std::string(20000, 'o'));
-    give(board.file("BULLET8.BBS"), {otherUser, boardUser, 04664});
+    give(board.file("BULLET8.BBS"), {0, boardUser, 04664});
     writeFile(board.file("BULLET8.ANS"), oldAnsi);
-    give(board.file("BULLET8.ANS"), {otherUser, boardUser, 0664});
+    give(board.file("BULLET8.ANS"), {0, boardUser, 0664});
     struct stat before {};
     ASSERT_EQ(::stat(board.file("BULLET8.BBS").c_str(), &before), 0);
 
@@ -364,8 +364,8 @@ TEST(SharedBoard, ABulletinWhoseOwnerCannotBeGivenBackIsWrittenInPlace) {
     struct stat after {};
     ASSERT_EQ(::stat(board.file("BULLET8.BBS").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
-    expectOwner(board.file("BULLET8.BBS"), {otherUser, boardUser, 0664});
-    expectOwner(board.file("BULLET8.ANS"), {otherUser, boardUser, 0664});
+    expectOwner(board.file("BULLET8.BBS"), {0, boardUser, 0664});
+    expectOwner(board.file("BULLET8.ANS"), {0, boardUser, 0664});
     expectOnlyTheBoardsFiles(board);
 }
 
