@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/fault_checks.h"
 #include "harness/program_run.h"
 #include "support/bulletin_board.h"
 #include "support/scratch_dir.h"
@@ -215,13 +216,11 @@ std::string linesOf(const std::vector<std::string>& lines) {
     return bytes;
 }
 
-void expectErrorScreen(ProgramRun& run, const std::string& cause) {
+void expectCauseShown(ProgramRun& run, const std::string& cause) {
     int column = cause.size() <= 63 ? 18 : 1;
-    ASSERT_TRUE(waitForText(run, 15, column, cause.substr(0, 81 - column))) << screenText(run.screen);
-    if (cause.size() > 80) {
-        EXPECT_TRUE(hasText(run.screen, 16, 1, cause.substr(80))) << screenText(run.screen);
-    }
-    EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."));
+    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors.")) << screenText(run.screen);
+    EXPECT_EQ(findText(run.screen, 15, cause.substr(0, 5)), column) << screenText(run.screen);
+    EXPECT_EQ(causeOnScreen(run), cause);
     EXPECT_EQ(pcColorOf(foregroundOf(run.screen, 15, column)), 7);
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
 }
@@ -233,7 +232,7 @@ TEST(BulletinFailures, EachEndsAtTheErrorScreenWithItsCause) {
         c.setUp(board);
         ProgramRun run;
         startProgram(run, kudomaticIn(board.path));
-        expectErrorScreen(run, c.cause);
+        expectCauseShown(run, c.cause);
         if (c.plainReplaced) EXPECT_NE(readFile(board.file("BULLET8.BBS")), oldPlain);
         else EXPECT_EQ(readFile(board.file("BULLET8.BBS")), oldPlain);
         EXPECT_EQ(readFile(board.file("BULLET8.ANS")), oldAnsi);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/fault_checks.h"
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
@@ -96,15 +97,6 @@ TEST(ScriptedSetup, APipedSetupWritesWhatTheTypedOneWrites) {
 const std::string oldConfig =
     "\"Old BBS\"\r\n\"Old Sysop\"\r\n\"/bbs/USERS.DAT\"\r\n\"/bbs/B.BBS\"\r\n\"/bbs/B.ANS\"\r\n"
     "\"Head 1\"\r\n\"Head 2\"\r\n20\r\n30\r\n0\r\n";
-
-// The cause as the error screen shows it from row 15 on, wrapped at column 80.
-std::string causeOnScreen(const ProgramRun& run) {
-    std::string text;
-    for (int row = 15; row <= 23; ++row) text += rowText(run.screen, row);
-    text.erase(0, text.find_first_not_of(' '));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 
 TEST(ScriptedSetup, AnAnswerATerminalWouldRefuseEndsSetupAndKeepsTheOldFile) {
     const std::string sevenTexts = "a\nb\nc\nd\ne\nf\ng\n";
