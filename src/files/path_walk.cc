@@ -115,6 +115,10 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
             }
             walk.error = opened.error;
             walk.namesDirectory = slashAtEnd && ahead.size() == 1;  // only the mark is left
+            if (opened.error == ENOENT) {
+                walk.lackingFd = std::move(walk.directoryFd);
+                walk.lacking = next;
+            }
             walk.directoryFd.reset();
             walked = next;
             break;

@@ -41,6 +41,10 @@ struct WalkedPath {
     int error = 0;           // why a directory on the way could not be walked (errno), or 0
     std::vector<std::pair<std::string, uid_t>> links;  // each link followed on the way, and its owner
     bool namesDirectory = false;                       // `given` ends in "/", and its last part is missing or a file
+    // Where a directory on the way is missing: the directory that lacks it
+    // (O_PATH), and its path through the links followed, for the cause's hint.
+    Descriptor lackingFd;
+    std::string lacking;
 };
 
 inline bool exists(const WalkedPath& path) { return path.fileFd.isOpen(); }
