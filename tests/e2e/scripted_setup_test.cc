@@ -116,6 +116,16 @@ TEST(ScriptedSetup, AnAnswerATerminalWouldRefuseEndsSetupAndKeepsTheOldFile) {
          "The answer to question 7, \"line\xe2\x97\x99two\", holds \xe2\x97\x99 (byte 10), which kudomat.cfg cannot carry"},
         {"one\xe2\x99\xaa\n",  // ♪
          "The answer to question 1, \"one\xe2\x99\xaa\", holds \xe2\x99\xaa (byte 13), which kudomat.cfg cannot carry"},
+        // A DOS path would name one file in the working directory.
+        {"a\nb\nC:\\TRIBBS\\MWORK\\USERS.DAT\n",
+         "The answer to question 3, \"C:\\TRIBBS\\MWORK\\USERS.DAT\", is a DOS path; on Linux a path has no drive "
+         "letter, and / between its parts"},
+        {"a\nb\nc\n\\TRIBBS\\DISPLAY\\BULLET8.BBS\n",
+         "The answer to question 4, \"\\TRIBBS\\DISPLAY\\BULLET8.BBS\", is a DOS path; on Linux a path has no drive "
+         "letter, and / between its parts"},
+        {"a\nb\nc\nd\nC:BULLET8.ANS\nf\n",
+         "The answer to question 5, \"C:BULLET8.ANS\", is a DOS path; on Linux a path has no drive letter, and / "
+         "between its parts"},
         {std::string(256, 'x') + "\n",
          "The answer to question 1, \"" + std::string(256, 'x') + "\", is longer than 255 characters"},
         // Each of these a terminal would ask again; the script's next line would answer the wrong question.
