@@ -14,6 +14,7 @@
 
 #include "base/pending_removals.h"
 #include "base/run_failure.h"
+#include "files/refused_file.h"
 #include "files/system_file.h"
 #include "files/user_names.h"
 
@@ -216,7 +217,7 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
         } else if (errno == EINTR) {
             continue;
         } else {
-            failWithErrno(std::string("Cannot create ") + lockFileName + " in the working directory");
+            failCreatingInWorkingDirectory(lockFileName, errno);
         }
         struct flock whole {};
         whole.l_type = F_WRLCK;
@@ -238,8 +239,7 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
 }
 
 void checkLockable() {
-    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
-        failWithErrno(std::string("Cannot create ") + lockFileName + " in the working directory");
+    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) failCreatingInWorkingDirectory(lockFileName, errno);
 }
 
 }  // namespace kudomatic

@@ -11,6 +11,7 @@
 
 #include "base/run_failure.h"
 #include "files/missing_file.h"
+#include "files/refused_file.h"
 #include "files/system_file.h"
 
 namespace kudomatic {
@@ -178,7 +179,8 @@ Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& 
     if (!S_ISREG(path.status.st_mode)) fail(cause + ": Not a regular file");
     Opened opened = tryReopen(path.fileFd.get(), flags);
     if (opened.withoutProc) fail(cause + ": " + noProcText);
-    if (!opened.fd.isOpen()) failWithError(cause, opened.error);
+    if (!opened.fd.isOpen())
+        failRefused(cause, opened.error, path, (flags & O_ACCMODE) == O_RDONLY ? FileUse::read : FileUse::write);
     struct stat status = statusOf(opened.fd.get(), cause);
     if (!sameFile(status, path.status)) fail(cause + ": the file was replaced meanwhile");
     return std::move(opened.fd);

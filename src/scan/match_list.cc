@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/run_failure.h"
+#include "files/refused_file.h"
 #include "files/system_file.h"
 #include "scan/user_record.h"
 #include "text/text_less.h"
@@ -34,8 +35,7 @@ void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name)
         if (!(error == EROFS && absent)) failWithError(std::string("Cannot delete ") + name, error);
     }
     Opened created = tryOpenPath(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (!created.fd.isOpen())
-        failWithError(std::string("Cannot create ") + name + " in the working directory", created.error);
+    if (!created.fd.isOpen()) failCreatingInWorkingDirectory(name, created.error);
     if (::fchmod(created.fd.get(), modeForNewFile()) != 0) failWithErrno(std::string("Cannot create ") + name);
     writeTo(writer.file, std::move(created.fd), name);
     lines.bytes = std::make_unique_for_overwrite<char[]>(listBufferSize + longestListLine);

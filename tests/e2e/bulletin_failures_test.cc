@@ -210,7 +210,7 @@ const Case cases[] = {
      {"\"ANN\"", "\"BOB\""}},
     {"a read-only ANSI bulletin",
      readOnlyAnsiBulletin,
-     "Cannot replace BULLET8.ANS: the file is read-only",
+     "Cannot replace BULLET8.ANS: the file is read-only; Kudomatic needs chmod u+w BULLET8.ANS",
      true,
      {"\"ANN\"", "\"BOB\""}},
 };

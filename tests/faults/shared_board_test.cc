@@ -381,7 +381,7 @@ TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
          "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown root kudomat.cfg"},
         {{boardUser, otherUser, 0664},
          "Users other than its owner may write kudomat.cfg; Kudomatic needs chmod go-w kudomat.cfg"},
-        {{0, boardUser, 0644}, "Cannot replace kudomat.cfg: Permission denied"},
+        {{0, boardUser, 0644}, "Cannot replace kudomat.cfg: Permission denied; it belongs to root"},
         {{boardUser, otherUser, 0640}, ""},
     };
     for (const Case& c : cases) {
@@ -564,8 +564,8 @@ TEST(SharedBoard, EveryRunRefusesAKudomatCfgOthersMayWrite) {
 TEST(SharedBoard, AKudomatCfgIsObeyedOnlyFromTheRunnerRootOrTheDirectorysOwner) {
     SKIP_UNLESS_ROOT();
     const std::string refusedRootsOwn =
-        "Cannot replace roots-own: Permission denied (run with the rights of user 4242, the owner of the working "
-        "directory)";
+        "Cannot replace roots-own: Permission denied; it belongs to root; Kudomatic needs chown 4242 roots-own (run "
+        "with the rights of user 4242, the owner of the working directory)";
     struct Case {
         uid_t directoryOwner, configOwner;
         std::string cause;  // of the run; setup is refused only where the run is refused before the scan
