@@ -2,7 +2,11 @@
 // follows it: every ```sh block, in the order printed, as written but for
 // the board's place (/srv/bbs), the installed files' (/usr) and the home
 // directory, all in a scratch root where the program is installed from this
-// build; the ```crontab line's command as cron runs it. Blocks marked
+// build. Blocks marked ```sh root are root's: the commands that only root
+// may run there (useradd, chown, chgrp, crontab) stand in, noting what they
+// were asked and refusing a path that is not there, and the lines given to
+// crontab are run as cron runs them. The ```crontab line, for root's
+// crontab, must run that same job as the board's user. Blocks marked
 // ```sh systemd need a real systemd (make service-check runs them): here
 // they must be plain commands on the guide's one board, and they run with
 // /etc/systemd/system in the scratch root and systemctl and journalctl
@@ -79,9 +83,20 @@ struct GuideMachine {
         fs::create_directories(home);
         fs::create_directories(units);
         fs::create_directories(standIns);
-        for (const char* command : {"systemctl", "journalctl"}) {
+        // What each does after noting what it was asked.
+        const std::string pathsThere = "for a; do case $a in /*) [ -e \"$a\" ] || exit 1;; esac; done\n";
+        const std::string table = shellQuote(root.file("crontab-bbs"));
+        const std::pair<std::string, std::string> commands[] = {{"systemctl", ""},
+                                                                {"journalctl", ""},
+                                                                {"useradd", ""},
+                                                                {"chown", pathsThere},
+                                                                {"chgrp", pathsThere},
+                                                                {"crontab", "case \"$*\" in '-u bbs -') cat >" + table +
+                                                                                ";; '-u bbs -l') cat " + table +
+                                                                                ";; *) exit 1;; esac\n"}};
+        for (const auto& [command, work] : commands) {
             writeFile(standIns + "/" + command,
-                      std::string("#!/bin/sh\necho \"") + command + " $*\" >>" + shellQuote(root.file("asked")) + "\n");
+                      "#!/bin/sh\necho \"" + command + " $*\" >>" + shellQuote(root.file("asked")) + "\n" + work);
             fs::permissions(standIns + "/" + command, fs::perms::owner_all, fs::perm_options::add);
         }
     }
@@ -102,6 +117,8 @@ struct GuideMachine {
     }
 
     std::string shellPath() const { return usr + "/bin:/usr/bin:/bin"; }
+    std::string rootsPath() const { return standIns + ":" + shellPath(); }
+    std::string asked() const { return fileExists(root.file("asked")) ? readFile(root.file("asked")) : ""; }
     std::string cfg() const { return board + "/kudomatic/kudomat.cfg"; }
 };
 
@@ -125,6 +142,35 @@ std::string shownLogEnd(const std::vector<Block>& blocks) {
     for (const Block& block : blocks)
         if (block.info == "text" && block.text.find("exit 1\n") != std::string::npos) return block.text;
     return "";
+}
+
+// The command of a crontab's one line: what follows the five fields of the time.
+std::string commandOf(const std::string& table) {
+    std::istringstream fields(table);
+    std::string field, command;
+    for (int i = 0; i < 5; ++i) fields >> field;
+    std::getline(fields, command);
+    return command.substr(command.find_first_not_of(' '));
+}
+
+// The board user's cron job run by sh with cron's path, as cron runs it: a
+// good night, a failed one that ends the log as the guide shows it, and a
+// good one again.
+void runCronJob(GuideMachine& machine, const std::string& command, const std::string& shownLogEnd) {
+    std::string log = machine.board + "/kudomatic/kudomatic.log";
+    CommandResult run = machine.run(command + "\n", "/usr/bin:/bin", false);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "") << "cron mails nothing";
+    std::string logged = readFile(log);
+    EXPECT_NE(logged.find("Creating ANSI screen."), std::string::npos) << logged;
+    EXPECT_TRUE(logged.ends_with("\nexit 0\n")) << logged;
+    std::string dated = logged.substr(0, logged.find('\n'));
+    EXPECT_NE(dated.find(':'), std::string::npos) << "the run's date and time first: " << dated;
+    fs::rename(machine.board + "/USERS.DAT", machine.board + "/users.dat.away");
+    machine.run(command + "\n", "/usr/bin:/bin", false);
+    fs::rename(machine.board + "/users.dat.away", machine.board + "/USERS.DAT");
+    EXPECT_EQ(lastLines(readFile(log), 2), machine.ours(lastLines(shownLogEnd, 2)));
+    EXPECT_EQ(machine.run(command + "\n", "/usr/bin:/bin", false).status, 0);
 }
 
 // What is done before a block and checked after it, found by a line in it.
@@ -201,7 +247,7 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
     };
 
     std::set<std::string> stepsMet;
-    bool cronRun = false;
+    std::string cronCommand;
     for (const Block& block : blocks) {
         SCOPED_TRACE(block.section + ":\n" + block.text);
         if (block.info == "sh") {
@@ -215,30 +261,23 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
                 stepsMet.insert(step->line);
                 if (step->after) step->after(machine, run);
             }
-        } else if (block.info == "crontab") {
-            // The five fields of the time, then the command, run by sh with cron's path.
-            std::istringstream fields(block.text);
-            std::string field;
-            for (int i = 0; i < 5; ++i) fields >> field;
-            std::string command;
-            std::getline(fields, command);
-            std::string log = machine.board + "/kudomatic/kudomatic.log";
-            CommandResult run = machine.run(command + "\n", "/usr/bin:/bin", false);
+        } else if (block.info == "sh root") {
+            CommandResult run = machine.run(block.text, machine.rootsPath());
             EXPECT_EQ(run.status, 0) << run.output;
-            EXPECT_EQ(run.output, "") << "cron mails nothing";
-            std::string logged = readFile(log);
-            EXPECT_NE(logged.find("Creating ANSI screen."), std::string::npos) << logged;
-            EXPECT_TRUE(logged.ends_with("\nexit 0\n")) << logged;
-            std::string dated = logged.substr(0, logged.find('\n'));
-            EXPECT_NE(dated.find(':'), std::string::npos) << "the run's date and time first: " << dated;
-            // A failed run ends the log as the guide shows it.
-            fs::rename(machine.board + "/USERS.DAT", machine.board + "/users.dat.away");
-            machine.run(command + "\n", "/usr/bin:/bin", false);
-            fs::rename(machine.board + "/users.dat.away", machine.board + "/USERS.DAT");
-            EXPECT_EQ(lastLines(readFile(log), 2), machine.ours(lastLines(dosLogEnd, 2)));
-            // And the next night's run is good again.
-            EXPECT_EQ(machine.run(command + "\n", "/usr/bin:/bin", false).status, 0);
-            cronRun = true;
+            size_t line = block.text.find("\n30 4 * * * ");
+            if (line != std::string::npos) {
+                // What crontab took is the printed line, and cron runs it.
+                std::string printed = block.text.substr(line + 1, block.text.find('\n', line + 1) - line);
+                std::string table = readFile(machine.root.file("crontab-bbs"));
+                EXPECT_EQ(table, machine.ours(printed));
+                EXPECT_NE(run.output.find(table), std::string::npos) << "crontab -l shows what it took";
+                cronCommand = commandOf(printed);
+                runCronJob(machine, cronCommand, dosLogEnd);
+            }
+        } else if (block.info == "crontab") {
+            // Root's crontab: the board's own job, run whole as the board's user.
+            EXPECT_EQ(block.text, "30 4 * * * /usr/sbin/runuser -u bbs -- sh -c '" + cronCommand + "'\n")
+                << "the board user's line: " << cronCommand;
         } else if (block.info == "sh systemd") {
             // Plain commands, pasted as they stand, on the guide's one board.
             CommandResult run = machine.run(block.text, machine.standIns + ":" + machine.shellPath());
@@ -279,11 +318,11 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
     for (const Step& step : steps) EXPECT_TRUE(stepsMet.count(step.line)) << "no block holds: " << step.line;
     // The units in place, told to systemd, the service run once and the timer enabled.
     EXPECT_TRUE(fileExists(machine.units + "/kudomatic@.service"));
-    std::string asked = fileExists(machine.root.file("asked")) ? readFile(machine.root.file("asked")) : "";
+    std::string asked = machine.asked();
     for (const char* command : {"systemctl daemon-reload\n", "systemctl start kudomatic@srv-bbs-kudomatic.service\n",
                                 "systemctl enable --now kudomatic@srv-bbs-kudomatic.timer\n"})
         EXPECT_NE(asked.find(command), std::string::npos) << command << "is not asked for:\n" << asked;
-    EXPECT_TRUE(cronRun) << "no crontab block";
+    EXPECT_NE(cronCommand, "") << "no block puts a line in the board user's crontab";
     EXPECT_NE(dosLogEnd, "") << "the guide shows no failed run's log";
 }
 
@@ -304,7 +343,9 @@ TEST(Guide, TheReadmeAndTheManualPageShowTheSameBoard) {
     std::string setup, cron;
     for (const Block& block : blocks) {
         if (block.info == "sh" && block.text.find("| kudomatic setup") != std::string::npos) setup = block.text;
-        if (block.info == "crontab") cron = block.text;
+        size_t line = block.text.find("\n30 4 * * * cd ");
+        if (block.info == "sh root" && line != std::string::npos)
+            cron = block.text.substr(line + 1, block.text.find('\n', line + 1) - line);
     }
     ASSERT_NE(setup, "");
     ASSERT_NE(cron, "");
