@@ -68,7 +68,7 @@ std::string replaced(std::string text, const std::string& printed, const std::st
 }
 
 // The guide's places, in a scratch root: the program installed there from
-// this build, the board's directory made as the guide says to make it.
+// this build, and the board user's home, which useradd makes.
 struct GuideMachine {
     ScratchDir root;
     std::string usr = root.file("usr"), board = root.file("srv/bbs"), home = root.file("home");
@@ -79,7 +79,7 @@ struct GuideMachine {
             runCommand("KUDOMATIC_INSTALL_RECORD=" + shellQuote(root.file("install-record")) + " cmake --install " +
                        shellQuote(KUDOMATIC_BUILD_DIR) + " --prefix " + shellQuote(usr) + " 2>&1");
         EXPECT_EQ(installed.status, 0) << installed.output;
-        fs::create_directories(board + "/kudomatic");
+        fs::create_directories(board);
         fs::create_directories(home);
         fs::create_directories(units);
         fs::create_directories(standIns);
@@ -130,6 +130,12 @@ const std::string dosConfig =
     "\"Our members at the sustaining levels\"\r\n\"Merci, caf\x82 members!\"\r\n20\r\n30\r\n0\r\n";
 
 std::string withoutCarriageReturns(const std::string& text) { return replaced(text, "\r", ""); }
+
+// The DOS board's kudomat.cfg with lines 3, 4 and 5 mended as the guide mends them.
+std::string mendedDosConfig(const GuideMachine& m) {
+    return replaced(replaced(dosConfig, "C:\\TRIBBS\\MWORK\\", m.board + "/"), "C:\\TRIBBS\\DISPLAY\\",
+                    m.board + "/kudomatic/");
+}
 
 std::string lastLines(const std::string& text, size_t count) {
     size_t at = text.size();
@@ -201,71 +207,83 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
                        std::string::npos)
                  << run.output;
          }},
-        // The board's user file stands where the guide says the board has it.
-        {"| kudomatic setup",
+        {"useradd --system ", nullptr,
+         [](GuideMachine& m, const CommandResult&) {
+             EXPECT_NE(m.asked().find("--create-home --home-dir " + m.board + " "), std::string::npos) << m.asked();
+         }},
+        // The board's files, copied from DOS as root.
+        {"chown -R bbs: /srv/bbs",
          [](GuideMachine& m) {
              fs::copy_file(m.usr + "/share/doc/kudomatic/examples/USERS.DAT", m.board + "/USERS.DAT");
+             writeFile(m.board + "/KUDOMAT.CFG", dosConfig);
          },
+         [](GuideMachine& m, const CommandResult&) {
+             EXPECT_NE(m.asked().find("chown -R bbs: " + m.board + "\n"), std::string::npos) << m.asked();
+         }},
+        {"| kudomatic setup", nullptr,
          [](GuideMachine& m, const CommandResult&) {
              EXPECT_NE(readFile(m.cfg()).find("\"" + m.board + "/kudomatic/BULLET8.ANS\"\r\n"), std::string::npos);
              EXPECT_TRUE(fileExists(m.board + "/kudomatic/BULLET8.BBS"));
              EXPECT_TRUE(fileExists(m.board + "/kudomatic/BULLET8.ANS"));
          }},
-        {"ls -l /srv/bbs/kudomatic/BULLET8.*", nullptr,
-         [](GuideMachine&, const CommandResult& run) {
-             EXPECT_NE(run.output.find("BULLET8.ANS\n"), std::string::npos) << run.output;
-             EXPECT_TRUE(run.output.ends_with("exit 0\n")) << "the log's end: " << run.output;
+        // The DOS board's file in the board's directory under its own name,
+        // and what the table of failures says the program then says.
+        {"cp /srv/bbs/KUDOMAT.CFG kudomat.cfg",
+         [](GuideMachine& m) {
+             fs::rename(m.cfg(), m.cfg() + ".away");
+             fs::copy_file(m.board + "/KUDOMAT.CFG", m.board + "/kudomatic/KUDOMAT.CFG");
+             CommandResult failed = m.run("cd /srv/bbs/kudomatic\nkudomatic >/dev/null\n", m.shellPath());
+             EXPECT_EQ(failed.output,
+                       "kudomatic: Cannot open kudomat.cfg for reading: No such file or directory "
+                       "(its directory holds KUDOMAT.CFG; on Linux the case of a name counts)\n");
+             fs::remove(m.board + "/kudomatic/KUDOMAT.CFG");
+             fs::rename(m.cfg() + ".away", m.cfg());
+         },
+         [](GuideMachine& m, const CommandResult&) { EXPECT_EQ(readFile(m.cfg()), dosConfig); }},
+        // Lines 3, 4 and 5 mended one by one, and the run good.
+        {"sed -i '5s|", nullptr,
+         [](GuideMachine& m, const CommandResult& run) {
+             EXPECT_EQ(readFile(m.cfg()), mendedDosConfig(m));
+             EXPECT_NE(run.output.find("Creating ANSI screen."), std::string::npos) << run.output;
          }},
-        // kudomat.cfg as a Linux editor saves it, and the cause the guide names.
+        // The last night's run: the log's time, its status and the bulletins.
+        {"date -r kudomatic.log", nullptr,
+         [](GuideMachine&, const CommandResult& run) {
+             EXPECT_NE(run.output.find(":"), std::string::npos) << "a time first: " << run.output;
+             EXPECT_NE(run.output.find("\nexit 0\n"), std::string::npos) << run.output;
+             EXPECT_TRUE(run.output.ends_with("BULLET8.BBS\n")) << run.output;
+         }},
+        // kudomat.cfg (the DOS board's, "caf\x82" in code page 437) as a Linux
+        // editor saves it, and the cause the guide names.
         {"sed -i 's/\\r*$/\\r/' kudomat.cfg",
          [](GuideMachine& m) {
-             std::string good = readFile(m.cfg());
-             writeFile(m.cfg(), withoutCarriageReturns(replaced(good, "support!", "support, caf\x82!")));
+             writeFile(m.cfg(), withoutCarriageReturns(readFile(m.cfg())));
              CommandResult failed = m.run("cd /srv/bbs/kudomatic\nkudomatic >/dev/null\n", m.shellPath());
              EXPECT_EQ(failed.output,
                        "kudomatic: kudomat.cfg's lines end with LF alone; they must end with CR LF "
                        "(kudomatic setup writes them so)\n");
          },
-         [](GuideMachine& m, const CommandResult&) {
-             EXPECT_NE(readFile(m.cfg()).find("\"Thank you for your support, caf\x82!\"\r\n"), std::string::npos);
-         }},
-        // The board as it came from DOS, and what the program says of it.
-        {"mv KUDOMAT.CFG kudomat.cfg",
-         [](GuideMachine& m) {
-             fs::remove(m.cfg());
-             writeFile(m.board + "/kudomatic/KUDOMAT.CFG", dosConfig);
-             CommandResult failed = m.run("cd /srv/bbs/kudomatic\nkudomatic >/dev/null\n", m.shellPath());
-             EXPECT_EQ(failed.output,
-                       "kudomatic: Cannot open kudomat.cfg for reading: No such file or directory "
-                       "(its directory holds KUDOMAT.CFG; on Linux the case of a name counts)\n");
-         },
-         [](GuideMachine& m, const CommandResult&) {
-             std::string config = readFile(m.cfg());
-             EXPECT_EQ(config, replaced(replaced(dosConfig, "C:\\TRIBBS\\MWORK\\", m.board + "/"),
-                                        "C:\\TRIBBS\\DISPLAY\\", m.board + "/kudomatic/"));
-         }},
+         [](GuideMachine& m, const CommandResult&) { EXPECT_EQ(readFile(m.cfg()), mendedDosConfig(m)); }},
     };
 
     std::set<std::string> stepsMet;
     std::string cronCommand;
     for (const Block& block : blocks) {
         SCOPED_TRACE(block.section + ":\n" + block.text);
-        if (block.info == "sh") {
+        if (block.info == "sh" || block.info == "sh root") {
             const Step* step = nullptr;
             for (const Step& s : steps)
                 if (block.text.find(s.line) != std::string::npos) step = &s;
             if (step != nullptr && step->before) step->before(machine);
-            CommandResult run = machine.run(block.text, machine.shellPath());
+            CommandResult run =
+                machine.run(block.text, block.info == "sh root" ? machine.rootsPath() : machine.shellPath());
             EXPECT_EQ(run.status, 0) << run.output;
             if (step != nullptr) {
                 stepsMet.insert(step->line);
                 if (step->after) step->after(machine, run);
             }
-        } else if (block.info == "sh root") {
-            CommandResult run = machine.run(block.text, machine.rootsPath());
-            EXPECT_EQ(run.status, 0) << run.output;
             size_t line = block.text.find("\n30 4 * * * ");
-            if (line != std::string::npos) {
+            if (block.info == "sh root" && line != std::string::npos) {
                 // What crontab took is the printed line, and cron runs it.
                 std::string printed = block.text.substr(line + 1, block.text.find('\n', line + 1) - line);
                 std::string table = readFile(machine.root.file("crontab-bbs"));
@@ -323,6 +341,7 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
                                 "systemctl enable --now kudomatic@srv-bbs-kudomatic.timer\n"})
         EXPECT_NE(asked.find(command), std::string::npos) << command << "is not asked for:\n" << asked;
     EXPECT_NE(cronCommand, "") << "no block puts a line in the board user's crontab";
+    EXPECT_EQ(asked.find("crontab -u bbs -e"), std::string::npos) << "an editor is asked for";
     EXPECT_NE(dosLogEnd, "") << "the guide shows no failed run's log";
 }
 
