@@ -6,11 +6,13 @@
 // The manual page prints the same script. Every cron line the documents
 // print says whose crontab it belongs in, and root's runs the whole job as
 // the board's user: run as root in another user's directory full of links
-// that user planted, it changes no file of root's.
+// that user planted, it changes no file of root's; nor does any mend the
+// guide gives root for the board's files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,7 +191,9 @@ TEST(Recipes, EveryCronLineSaysWhoseCrontabItBelongsIn) {
         SCOPED_TRACE(cron.document + ": " + cron.line);
         EXPECT_NE(cron.leadsTo.find(isRoots(cron) ? "root's crontab" : "crontab -u bbs"), std::string::npos)
             << "the text before the line does not say whose crontab it belongs in";
-        if (!isRoots(cron)) EXPECT_EQ(cron.line.find("runuser"), std::string::npos);
+        if (!isRoots(cron)) {
+            EXPECT_EQ(cron.line.find("runuser"), std::string::npos);
+        }
     }
 }
 
@@ -256,6 +260,67 @@ TEST(Recipes, RootsCronLinesChangeNoFileOfRootsWhateverTheBoardsUserPlanted) {
         ++tried;
     }
     EXPECT_EQ(tried, 3) << "a line for root's crontab in each of the README, the guide and the manual page";
+}
+
+// The commands the guide gives root to mend the board's files: the lines of
+// its ```sh root blocks and the commands in `...` that change or remove a
+// file under /srv/bbs.
+std::vector<std::string> rootsMends() {
+    std::string guide = readFile(source + "/docs/guide.md"), texts;
+    for (size_t at = 0; (at = guide.find("```sh root\n", at)) != std::string::npos;) {
+        at += 11;
+        texts += guide.substr(at, guide.find("```", at) - at);
+    }
+    for (size_t at = 0; (at = guide.find('`', at)) != std::string::npos;) {
+        size_t end = guide.find('`', at + 1);
+        if (end == std::string::npos) break;
+        texts += guide.substr(at + 1, end - at - 1) + "\n";
+        at = end + 1;
+    }
+    std::vector<std::string> mends;
+    std::istringstream lines(texts);
+    for (std::string line; std::getline(lines, line);)
+        for (const char* command : {"chown ", "chgrp ", "chmod ", "rm "})
+            if (line.starts_with(command) && line.find("/srv/bbs") != std::string::npos) mends.push_back(line);
+    return mends;
+}
+
+TEST(Recipes, RootsMendsOfTheBoardsFilesChangeNoFileOfRootsWhateverTheBoardsUserPlanted) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: root's mends in another user's directory are what is tried";
+    SystemUser owner;
+    if (!systemUser("kudotest", owner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    // Every name of the board's that the guide's mends name.
+    const std::vector<std::string> planted = {"USERS.DAT",
+                                              "kudomatic/BULLET8.BBS",
+                                              "kudomatic/BULLET8.ANS",
+                                              "kudomatic/kudomat.cfg",
+                                              "kudomatic/kudomatic.log",
+                                              "kudomatic/kudomat.lck"};
+    std::vector<std::string> mends = rootsMends();
+    EXPECT_GE(mends.size(), 4u) << "the guide gives root fewer mends than it did";
+    for (const std::string& mend : mends) {
+        SCOPED_TRACE(mend);
+        ScratchDir board, roots;
+        ASSERT_EQ(::mkdir(board.file("kudomatic").c_str(), 0755), 0);
+        for (const char* name : {"", "kudomatic"})
+            ASSERT_EQ(::chown(board.file(name).c_str(), owner.uid, owner.gid), 0);
+        std::vector<std::pair<std::string, std::string>> rootsFiles;
+        for (size_t i = 0; i < planted.size(); ++i) {
+            std::string victim = roots.file("root" + std::to_string(i));
+            writeFile(victim, "root's own " + planted[i] + "\n");
+            ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+            rootsFiles.push_back({victim, stateOf(victim)});
+            ASSERT_EQ(::symlink(victim.c_str(), board.file(planted[i]).c_str()), 0);
+            ASSERT_EQ(::lchown(board.file(planted[i]).c_str(), owner.uid, owner.gid), 0);
+        }
+        std::string command = mend;
+        const std::pair<std::string, std::string> ours[] = {{"/srv/bbs", board.path}, {"bbs:", "kudotest:"}};
+        for (const auto& [printed, path] : ours)
+            for (size_t at = 0; (at = command.find(printed, at)) != std::string::npos; at += path.size())
+                command.replace(at, printed.size(), path);
+        runCommand(command + " 2>&1");
+        for (const auto& [path, was] : rootsFiles) EXPECT_EQ(stateOf(path), was) << path;
+    }
 }
 
 }  // namespace
