@@ -345,6 +345,28 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
     EXPECT_NE(dosLogEnd, "") << "the guide shows no failed run's log";
 }
 
+// Each cause the DOS section shows names a line of kudomat.cfg, and the block
+// after it mends just that line (make service-check compares the causes with
+// what the program says).
+TEST(Guide, TheDosSectionMendsTheLineEachCauseNames) {
+    std::vector<Block> blocks = blocksOf(readFile(source + "/docs/guide.md"));
+    std::string lines;
+    for (size_t i = 0; i + 1 < blocks.size(); ++i) {
+        const Block& cause = blocks[i];
+        if (cause.section != "Moving a board from DOS" || cause.info != "text") continue;
+        SCOPED_TRACE(cause.text);
+        size_t at = cause.text.find(", line ");
+        ASSERT_NE(at, std::string::npos) << "the cause names no line";
+        std::string line = cause.text.substr(at + 7, cause.text.find(' ', at + 7) - at - 7);
+        EXPECT_NE(cause.text.find("(a DOS path; on Linux a path has no drive letter, and / between its parts)"),
+                  std::string::npos);
+        EXPECT_EQ(blocks[i + 1].info, "sh");
+        EXPECT_NE(blocks[i + 1].text.find("sed -i '" + line + "s|"), std::string::npos) << blocks[i + 1].text;
+        lines += line;
+    }
+    EXPECT_EQ(lines, "345") << "the user file's line and both bulletins', in order";
+}
+
 // The instance the guide names is the board directory's, as systemd escapes it.
 TEST(Guide, NamesTheBoardsInstance) {
     if (runCommand("command -v systemd-escape").status != 0) GTEST_SKIP() << "systemd-escape is not installed";
