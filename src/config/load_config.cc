@@ -70,7 +70,7 @@ void checkPath(const std::string& path, std::string SettingValues::*setting) {
     int line = lineOf(setting);
     std::string named = std::string(settings[line - 1].name) + ", line " + std::to_string(line) + " of kudomat.cfg, ";
     if (path.empty()) fail(named + "is empty");
-    if (isDosPath(path)) fail(named + "is " + path + ", " + dosPathText);
+    if (isDosPath(path)) fail(named + "is " + path + " (" + dosPathText + ")");
 }
 
 }  // namespace

@@ -49,11 +49,11 @@ bool inMyTree(int directoryFd) {
     return false;
 }
 
-// What gives this user a file or directory to write: "chown bbs X",
+// What gives this user a file or directory to write: "chown -h bbs X",
 // "chmod u+w X", or both.
 std::string mendForWriting(const std::string& path, const struct stat& status) {
     std::string mend;
-    if (status.st_uid != ::geteuid()) mend = "chown " + userNameOf(::geteuid()) + " " + path;
+    if (status.st_uid != ::geteuid()) mend = "chown -h " + userNameOf(::geteuid()) + " " + path;
     if (!(status.st_mode & S_IWUSR)) mend += (mend.empty() ? "" : "; ") + std::string("chmod u+w ") + path;
     return mend;
 }
@@ -64,19 +64,28 @@ const char* const needs = "; Kudomatic needs ";
 
 std::string ownerMend(const WalkedPath& file, FileUse use) {
     const struct stat& status = file.status;
-    const std::string& path = file.given;
+    // The file the links led to, and -h: a mend that root types must not
+    // follow a link that the directory's owner could turn elsewhere first.
+    const std::string& path = file.leadsTo;
     const bool mine = status.st_uid == ::geteuid();
     if (use == FileUse::write && mine) return status.st_mode & S_IWUSR ? "" : needs + ("chmod u+w " + path);
     if (use == FileUse::read && mine) return status.st_mode & S_IRUSR ? "" : needs + ("chmod u+r " + path);
     std::string owner = "; it belongs to " + userNameOf(status.st_uid);
-    if (use == FileUse::read && isMyGroup(status.st_gid)) {
+    // A copy of root's (a board copied over as root) is given to this user:
+    // root types the mend, and chmod would follow a link that the
+    // directory's owner put there meanwhile, where chown -h follows none.
+    const bool roots = status.st_uid == 0;
+    if (use == FileUse::read && !roots && isMyGroup(status.st_gid)) {
         if (status.st_mode & S_IRGRP) return "";
         owner += ", group " + groupNameOf(status.st_gid);
         return inMyTree(file.directoryFd.get()) ? owner + needs + "chmod g+r " + path : owner;
     }
     if (!inMyTree(file.directoryFd.get())) return owner;
     if (use == FileUse::write) return owner + needs + mendForWriting(path, status);
-    return owner + needs + "chgrp " + groupNameOf(::getegid()) + " " + path + "; chmod g+r " + path;
+    if (roots)
+        return owner + needs + "chown -h " + userNameOf(::geteuid()) + " " + path +
+               (status.st_mode & S_IRUSR ? "" : "; chmod u+r " + path);
+    return owner + needs + "chgrp -h " + groupNameOf(::getegid()) + " " + path + "; chmod g+r " + path;
 }
 
 void failRefused(const std::string& cause, int error, const WalkedPath& file, FileUse use) {

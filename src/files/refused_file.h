@@ -14,7 +14,7 @@ namespace kudomatic {
 
 enum class FileUse { read, write };
 
-// "; it belongs to root; Kudomatic needs chown bbs BULLET8.BBS", for the
+// "; it belongs to root; Kudomatic needs chown -h bbs BULLET8.BBS", for the
 // walked file that this user may not `use`; "" where its owner and mode bits
 // do not say why. A file to be read is given to this user's group to read,
 // never this user to the file's group.

@@ -80,7 +80,7 @@ void refuseUntrustedOrders(const WalkedPath& file) {
     uid_t owner = file.status.st_uid;
     if (!isTrusted(trusted, owner))
         fail(file.given + " belongs to " + userNameOf(owner) + ", not to " + namesOf(trusted) +
-             "; Kudomatic needs chown " + userNameOf(trusted.directoryOwner) + " " + file.given);
+             "; Kudomatic needs chown -h " + userNameOf(trusted.directoryOwner) + " " + file.leadsTo);
     // The group bits of a file with an ACL are its mask: they cover every named user and group.
     if (file.status.st_mode & (S_IWGRP | S_IWOTH))
         fail("Users other than its owner may write " + file.given +

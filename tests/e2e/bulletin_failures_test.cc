@@ -283,7 +283,7 @@ TEST(BulletinFailures, ADosPathIsRefusedNamingItsLine) {
         const std::vector<std::string> files = fileNames(board.path);
         expectRefusedWith(kudomaticIn(board.path),
                           c.named + c.path +
-                              ", a DOS path; on Linux a path has no drive letter, and / between its parts");
+                              " (a DOS path; on Linux a path has no drive letter, and / between its parts)");
         EXPECT_EQ(fileNames(board.path), files);
         EXPECT_EQ(readFile(board.file("BULLET8.BBS")), oldPlain);
         EXPECT_EQ(readFile(board.file("BULLET8.ANS")), oldAnsi);

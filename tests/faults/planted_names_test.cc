@@ -217,9 +217,9 @@ TEST(PlantedNames, EveryNameTheRunOrSetupActsOnIsRefusedWhereAGroupMemberPlanted
          "Cannot replace display/BULLET8.BBS: link display belongs to kudoevil, " + inAShared +
              "; remove it, or chown -h kudotest display"},
         {"kudomat.cfg", Kind::file, false,
-         "kudomat.cfg belongs to kudoevil, not to kudotest or root; Kudomatic needs chown kudotest kudomat.cfg"},
+         "kudomat.cfg belongs to kudoevil, not to kudotest or root; Kudomatic needs chown -h kudotest kudomat.cfg"},
         {"kudomat.cfg", Kind::file, true,
-         "kudomat.cfg belongs to kudoevil, not to kudotest or root; Kudomatic needs chown kudotest kudomat.cfg"},
+         "kudomat.cfg belongs to kudoevil, not to kudotest or root; Kudomatic needs chown -h kudotest kudomat.cfg"},
         {"kudomat.cfg", Kind::link, false,
          "kudomat.cfg is a link of kudoevil, not of kudotest or root; Kudomatic takes no orders through it"},
         {"kudomat.cfg", Kind::link, true,

@@ -115,7 +115,8 @@ std::string refusalOf(const RootOnlyDirectory& rootOnly, bool hadScript) {
 // Files copied into the board user's directory as root stay root's: the run,
 // root's or the board user's, may not read or replace them, and says whose
 // each is and what lets it at it. The mend, done as printed, makes the next
-// run good. A file to be read is given to the board user's group to read.
+// run good. A copy of root's is given to the board's user; a file of
+// another user's to be read is given to the board user's group to read.
 TEST(RootRights, AFileCopiedOverAsRootNamesItsOwnerAndTheMend) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_SETPRIV();
@@ -125,29 +126,35 @@ TEST(RootRights, AFileCopiedOverAsRootNamesItsOwnerAndTheMend) {
         const char* name;
         mode_t mode;
         std::string cause;
+        uid_t fileOwner = 0;
     } cases[] = {
         {"BULLET8.BBS", 0644,
-         "Cannot replace BULLET8.BBS: Permission denied; it belongs to root; Kudomatic needs chown kudotest BULLET8.BBS"},
+         "Cannot replace BULLET8.BBS: Permission denied; it belongs to root; Kudomatic needs chown -h kudotest BULLET8.BBS"},
         {"BULLET8.ANS", 0444,
-         "Cannot replace BULLET8.ANS: the file is read-only; it belongs to root; Kudomatic needs chown kudotest "
+         "Cannot replace BULLET8.ANS: the file is read-only; it belongs to root; Kudomatic needs chown -h kudotest "
          "BULLET8.ANS; chmod u+w BULLET8.ANS"},
         {"USERS.DAT", 0600,
-         "Cannot open user file USERS.DAT: Permission denied; it belongs to root; Kudomatic needs chgrp " + group +
-             " USERS.DAT; chmod g+r USERS.DAT"},
+         "Cannot open user file USERS.DAT: Permission denied; it belongs to root; Kudomatic needs chown -h kudotest "
+         "USERS.DAT"},
         {"kudomat.cfg", 0600,
-         "Cannot open kudomat.cfg for reading: Permission denied; it belongs to root; Kudomatic needs chgrp " + group +
-             " kudomat.cfg; chmod g+r kudomat.cfg"},
+         "Cannot open kudomat.cfg for reading: Permission denied; it belongs to root; Kudomatic needs chown -h kudotest "
+         "kudomat.cfg"},
+        {"USERS.DAT", 0600,
+         "Cannot open user file USERS.DAT: Permission denied; it belongs to " + member.name +
+             "; Kudomatic needs chgrp -h " + group + " USERS.DAT; chmod g+r USERS.DAT",
+         member.uid},
     };
     for (bool asRoot : {true, false}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (asRoot ? ", root's run" : ", the board user's run"));
+            SCOPED_TRACE(std::string(c.name) + (c.fileOwner == 0 ? " of root's" : " of another user's") +
+                         (asRoot ? ", root's run" : ", the board user's run"));
             ScratchDir board;
             makeBoard(board, owner, {});
             for (const char* bulletin : {"BULLET8.BBS", "BULLET8.ANS"}) {
                 writeFile(board.file(bulletin), "old\r\n");
                 giveTo(board.file(bulletin), owner.uid, owner.gid, 0644);
             }
-            giveTo(board.file(c.name), 0, 0, c.mode);
+            giveTo(board.file(c.name), c.fileOwner, 0, c.mode);
             RunOptions options = kudomaticIn(board.path);
             if (!asRoot) options = runAs(options, owner);
             // Only a refusal of rights says whose rights the run had.

@@ -557,7 +557,7 @@ TEST(RunLock, SetupThatCouldNeverTakeTheLockStopsBeforeTheFirstQuestion) {
     std::string cause = "Cannot create kudomat.lck in " + board.path + ": Permission denied; ";
     if (geteuid() == 0)
         cause +=
-            "it belongs to root, and kudotest may not write it; Kudomatic needs chown kudotest " + board.path + "; ";
+            "it belongs to root, and kudotest may not write it; Kudomatic needs chown -h kudotest " + board.path + "; ";
     else cause += std::string(getpwuid(geteuid())->pw_name) + " may not write it; Kudomatic needs ";
     cause += "chmod u+w " + board.path;
     expectErrorScreen(setup, cause);

@@ -383,9 +383,9 @@ TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
         const char* cause;  // empty: saved
     } cases[] = {
         {{otherUser, boardUser, 0664},
-         "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown root kudomat.cfg"},
+         "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown -h root kudomat.cfg"},
         {{otherUser, boardUser, 0644},
-         "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown root kudomat.cfg"},
+         "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown -h root kudomat.cfg"},
         {{boardUser, otherUser, 0664},
          "Users other than its owner may write kudomat.cfg, and one who opened it keeps writing it whatever its mode "
          "becomes; Kudomatic needs chmod go-w kudomat.cfg, then the file made anew: kudomatic setup, or cp "
@@ -577,16 +577,16 @@ TEST(SharedBoard, AKudomatCfgIsObeyedOnlyFromTheRunnerRootOrTheDirectorysOwner) 
     SKIP_UNLESS_ROOT();
     GET_KNOWN_BOARD_USER(owner);
     const std::string refusedRootsOwn =
-        "Cannot replace roots-own: Permission denied; it belongs to root; Kudomatic needs chown kudotest roots-own (run "
+        "Cannot replace roots-own: Permission denied; it belongs to root; Kudomatic needs chown -h kudotest roots-own (run "
         "with the rights of kudotest, the owner of the working directory)";
     struct Case {
         uid_t directoryOwner, configOwner;
         std::string cause;  // of the run; setup is refused only where the run is refused before the scan
         bool setupRefused;
     } cases[] = {
-        {0, otherUser, "kudomat.cfg belongs to 4343, not to root; Kudomatic needs chown root kudomat.cfg", true},
+        {0, otherUser, "kudomat.cfg belongs to 4343, not to root; Kudomatic needs chown -h root kudomat.cfg", true},
         {owner.uid, otherUser,
-         "kudomat.cfg belongs to 4343, not to kudotest or root; Kudomatic needs chown kudotest kudomat.cfg", true},
+         "kudomat.cfg belongs to 4343, not to kudotest or root; Kudomatic needs chown -h kudotest kudomat.cfg", true},
         {owner.uid, owner.uid, refusedRootsOwn, false},
         {owner.uid, 0, refusedRootsOwn, false},
         {0, 0, "", false},
@@ -656,7 +656,7 @@ TEST(SharedBoard, RootsSetupRefusesAKudomatCfgPlantedDuringTheQuestions) {
                       "kudomatic: " +
                           (link ? "kudomat.cfg is a link of 4343, not of " + trusted +
                                       "; Kudomatic takes no orders through it\n"
-                                : "kudomat.cfg belongs to 4343, not to " + trusted + "; Kudomatic needs chown " +
+                                : "kudomat.cfg belongs to 4343, not to " + trusted + "; Kudomatic needs chown -h " +
                                       (directoryOwner == 0 ? "root" : "kudotest") + " kudomat.cfg\n"));
             EXPECT_EQ(readFile(planted), configBytes(BoardConfig{}));
             expectOwner(planted, {otherUser, otherUser, 0644});
