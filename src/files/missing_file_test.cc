@@ -40,6 +40,7 @@ TEST(MissingFile, TheCausePointsTheWayWhereItCanTell) {
          ""},
         {"C:\\TRIBBS\\MWORK\\USERS.DAT", {}, dosPath},
         {"c:USERS.DAT", {}, dosPath},
+        {"C:", {}, dosPath},
         {"C:/TRIBBS/MWORK/USERS.DAT", {}, dosPath},
         {"TRIBBS\\USERS.DAT", {}, dosPath},
         // A DOS path says so before any other case of its name.

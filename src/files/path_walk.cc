@@ -108,7 +108,7 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
     // Ended by "/", the last part named must be a directory: where it is
     // missing or a file, the walk stops there with the path naming a directory.
     const bool slashAtEnd = path.back() == '/';
-    bool absolute = !path.empty() && path[0] == '/';
+    const bool absolute = path[0] == '/';
     std::string walked = absolute ? "/" : "";
     Opened start = tryOpenPath(absolute ? "/" : ".", O_PATH | O_DIRECTORY);
     if (!start.fd.isOpen()) failWithError(cause, start.error);
@@ -155,9 +155,8 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
                 walk.directoryFd = std::move(root.fd);
                 here = statusOf(walk.directoryFd.get(), cause);
             }
-            size_t before = ahead.size();
+            // A link to "." or "/" pushes ".", as its text ends in a directory mark.
             pushParts(ahead, text);
-            if (ahead.size() == before && ahead.empty()) ahead.push_back(".");  // a link to "." or "/"
             continue;
         }
         walked = next;

@@ -267,6 +267,7 @@ TEST(BulletinFailures, ADosPathIsRefusedNamingItsLine) {
         {&BoardConfig::userFilePath, "C:\\TRIBBS\\MWORK\\USERS.DAT", userFile},
         {&BoardConfig::userFilePath, "\\TRIBBS\\MWORK\\USERS.DAT", userFile},
         {&BoardConfig::userFilePath, "C:USERS.DAT", userFile},
+        {&BoardConfig::userFilePath, "C:", userFile},
         {&BoardConfig::plainBulletinPath, "C:\\TRIBBS\\DISPLAY\\BULLET8.BBS", plain},
         {&BoardConfig::plainBulletinPath, "\\TRIBBS\\DISPLAY\\BULLET8.BBS", plain},
         {&BoardConfig::plainBulletinPath, "c:/TRIBBS/DISPLAY/BULLET8.BBS", plain},

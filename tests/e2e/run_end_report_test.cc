@@ -174,4 +174,27 @@ TEST(RunEndReport, AFinalScreenOnAFullDisk) {
     expectUnwrittenScreenSaid(board, options, "No space left on device");
 }
 
+// A run broken off whose final screen goes to a full disk: the break is
+// what ended it, and its status says so; the lost screen is said as well.
+TEST(RunEndReport, ABreakWhoseFinalScreenFindsTheDiskFullEndsAsABreak) {
+    ScratchDir board;
+    RunOptions options = kudomaticIn(board.path);
+    options.output = Output::file;
+    options.outputPath = "/dev/full";
+    options.errors = Output::file;
+    ProgramRun run;
+    startProgram(run, options);
+    ASSERT_TRUE(waitForModesChanged(run)) << "the program takes over the keyboard";
+    sendKeys(run, "\x03");
+    EXPECT_EQ(waitForExit(run), 130);
+    // Whether the break came before the error screen or at it is the machine's speed.
+    const std::string errors = redirectedErrors(run);
+    EXPECT_NE(errors.find("kudomatic: Broken off by a keyboard break (Ctrl+C)\n"), std::string::npos) << errors;
+    EXPECT_TRUE(
+        errors.ends_with("kudomatic: Cannot write the final screen to standard output: No space left on "
+                         "device\n"))
+        << errors;
+    EXPECT_EQ(modesText(run.modesAfter), modesText(run.modesBefore));
+}
+
 }  // namespace

@@ -26,6 +26,7 @@
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
+#include "support/append_only.h"
 #include "support/bulletin_board.h"
 #include "support/scratch_dir.h"
 #include "support/shell_command.h"
@@ -170,6 +171,23 @@ TEST(RootRights, AFileCopiedOverAsRootNamesItsOwnerAndTheMend) {
             EXPECT_EQ(waitForExit(again), 0) << screenText(again.screen);
         }
     }
+}
+
+// A bulletin made immutable (chattr +i) refuses the board user's run as it
+// would root's, with EPERM rather than EACCES: that refusal, too, says whose
+// rights the run had, and the old bulletin stays.
+TEST(RootRights, AnImmutableBulletinIsRefusedWithTheBoardUsersRights) {
+    SKIP_UNLESS_ROOT();
+    GET_USERS(owner, member);
+    ScratchDir board;
+    makeBoard(board, owner, {});
+    writeFile(board.file("BULLET8.BBS"), "old\r\n");
+    giveTo(board.file("BULLET8.BBS"), owner.uid, owner.gid, 0644);
+    Immutable immutable(board.file("BULLET8.BBS"));
+    if (!immutable.set) GTEST_SKIP() << "the file system here cannot make a file immutable (chattr +i)";
+    expectRefusedWith(kudomaticIn(board.path),
+                      "Cannot replace BULLET8.BBS: Operation not permitted" + boardUsersRights);
+    EXPECT_EQ(readFile(board.file("BULLET8.BBS")), "old\r\n");
 }
 
 // ---- the board user's kudomat.cfg gives root's run the board user's rights ----

@@ -230,6 +230,12 @@ bool procMountsAsTheSandboxHasIt() {
                .status == 0;
 }
 
+const std::string cannotTell =
+    "kudomatic: Cannot tell whether a run of kudotest still uses this directory: this user may not open "
+    "kudomat.lck, which is kudotest's, and the system's locks are hidden here; try again once it has ended. "
+    "Where no kudomatic process runs (pgrep -a kudomatic; systemctl status 'kudomatic@*'), kudomat.lck is left "
+    "over and may be removed\n";
+
 #define SKIP_WITHOUT_SANDBOXED_PROC()   \
     if (!procMountsAsTheSandboxHasIt()) \
     GTEST_SKIP() << "cannot mount /proc with subset=pid,hidepid=invisible in a mount namespace (unshare, Linux 5.8)"
@@ -257,11 +263,6 @@ TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndSaysHowToFindOut) {
 
     RunOptions options = withProcMountedAs(runAs(kudomaticIn(board.path), sysop), "subset=pid,hidepid=invisible");
     options.errors = Output::file;
-    const std::string cannotTell =
-        "kudomatic: Cannot tell whether a run of kudotest still uses this directory: this user may not open "
-        "kudomat.lck, which is kudotest's, and the system's locks are hidden here; try again once it has ended. "
-        "Where no kudomatic process runs (pgrep -a kudomatic; systemctl status 'kudomatic@*'), kudomat.lck is left "
-        "over and may be removed\n";
     for (bool holderAlive : {true, false}) {
         SCOPED_TRACE(holderAlive ? "the holder runs" : "the holder was killed");
         if (!holderAlive) {
@@ -275,6 +276,39 @@ TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndSaysHowToFindOut) {
         EXPECT_EQ(redirectedErrors(second), cannotTell);
         EXPECT_TRUE(fileExists(board.file("kudomat.lck")));
     }
+}
+
+// Setup at a terminal waits for as long as a holder runs, but where it
+// cannot tell whether anybody holds the directory (a kudomat.lck that a run
+// of the board user's left, the system's locks hidden), it might wait for
+// nobody: it waits the bounded wait, says so on the screen, then gives up.
+TEST(RunLock, SetupAtATerminalThatCannotTellTheHolderWaitsOnlyTheBoundedWait) {
+    SKIP_UNLESS_ROOT();
+    SKIP_WITHOUT_SETPRIV();
+    SKIP_WITHOUT_SANDBOXED_PROC();
+    SystemUser owner, sysop;
+    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", sysop))
+        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    ScratchDir board;
+    writeFile(board.file("kudomat.lck"), "");
+    ASSERT_EQ(::chown(board.file("kudomat.lck").c_str(), owner.uid, owner.gid), 0);
+    ASSERT_EQ(::chmod(board.file("kudomat.lck").c_str(), 0600), 0);
+    ASSERT_EQ(::chown(board.path.c_str(), owner.uid, sysop.gid), 0);
+    ASSERT_EQ(::chmod(board.path.c_str(), 0775), 0);
+    RunOptions options =
+        withProcMountedAs(runAs(kudomaticIn(board.path, {"setup"}), sysop), "subset=pid,hidepid=invisible");
+    options.errors = Output::file;
+    ProgramRun setup;
+    startProgram(setup, options);
+    for (int n = 1; n <= 10; ++n) answer(setup, n, newAnswers[n - 1]);
+    ASSERT_TRUE(waitForText(setup, 11, 6, "A run of kudotest may be using this directory; this user cannot tell."))
+        << screenText(setup.screen);
+    EXPECT_TRUE(waitForText(setup, 12, 6, "KUDOMAT.CFG is saved if it ends within 10 seconds. Ctrl+C breaks off."))
+        << screenText(setup.screen);
+    ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:", 3 * patientMs)) << screenText(setup.screen);
+    EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
+    EXPECT_EQ(redirectedErrors(setup), cannotTell);
+    EXPECT_EQ(fileNames(board.path), std::vector<std::string>{"kudomat.lck"});
 }
 
 // Root's run holds a sticky board directory of root's that the board's user

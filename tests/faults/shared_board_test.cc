@@ -697,6 +697,20 @@ TEST(SharedBoard, ABulletinPathNamingTheUserFileOrTheProgramsOwnFilesIsRefused) 
         EXPECT_FALSE(fileExists(board.file("kudomat1.dat")));
         EXPECT_FALSE(fileExists(board.file("BULLET8.ANS")));
     }
+    // Nor a match list that a failed run left, named from another directory
+    // by a second name: found by its identity before the scan makes it anew.
+    {
+        ScratchDir board;
+        BoardConfig config;
+        config.plainBulletinPath = "sub/BULLET8.BBS";
+        makeBoard(board, config);
+        ASSERT_EQ(::mkdir(board.file("sub").c_str(), 0755), 0);
+        writeFile(board.file("kudomat1.dat"), "\"LEFT OVER\"\r\n");
+        ASSERT_EQ(::link(board.file("kudomat1.dat").c_str(), board.file("sub/BULLET8.BBS").c_str()), 0);
+        expectRefused(kudomaticIn(board.path), "The MONO bulletin path sub/BULLET8.BBS names kudomat1.dat");
+        EXPECT_EQ(readFile(board.file("sub/BULLET8.BBS")), "\"LEFT OVER\"\r\n");
+        EXPECT_FALSE(fileExists(board.file("BULLET8.ANS")));
+    }
     // Nor is the directory's lock file a user file.
     ScratchDir board;
     BoardConfig config;
