@@ -39,10 +39,10 @@ const std::string boardUsersRights = " (run with the rights of kudotest, the own
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the run cannot be held to look at it"
 #define SKIP_WITHOUT_SETPRIV() \
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
-#define GET_USERS(owner, member)                                           \
-    SystemUser owner, member;                                              \
-    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", member)) \
-    GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)"
+#define GET_USERS(owner, member)                 \
+    SystemUser owner, member;                    \
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner); \
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", member)
 
 void giveTo(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
     ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;

@@ -83,7 +83,7 @@ TEST(RunLock, AUserWhoMayOnlyReadTheDirectoryNeitherStopsARunNorHoldsItsLock) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_TRACING();
     SystemUser evil;
-    if (!systemUser("kudoevil", evil)) GTEST_SKIP() << "cannot make the user kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", evil);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chmod(board.path.c_str(), 0755), 0);
@@ -115,7 +115,7 @@ TEST(RunLock, ADirectoryTheRunnerMayWriteAndSearchButNotListWorks) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_SETPRIV();
     SystemUser runner;
-    if (!systemUser("kudotest", runner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chmod(board.path.c_str(), 0733), 0);
@@ -135,7 +135,7 @@ TEST(RunLock, ARunThatGivesUpNamesTheHoldersProcessAndUser) {
     SKIP_WITHOUT_TRACING();
     SKIP_WITHOUT_SETPRIV();
     SystemUser owner;
-    if (!systemUser("kudotest", owner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
     ScratchDir board;
     makeBoard(board);
     chownAll(board, owner);
@@ -169,8 +169,8 @@ TEST(RunLock, ALockFileThisUserMayNotOpenIsStillWaitedForOrNamed) {
     SKIP_WITHOUT_TRACING();
     SKIP_WITHOUT_SETPRIV();
     SystemUser owner, sysop;
-    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", sysop))
-        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", sysop);
     ScratchDir board;
     makeBoard(board);
     chownAll(board, owner);
@@ -244,8 +244,8 @@ TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndNeverSaysToRemoveTheFile) {
     SKIP_WITHOUT_SETPRIV();
     SKIP_WITHOUT_SANDBOXED_PROC();
     SystemUser owner, sysop;
-    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", sysop))
-        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", sysop);
     ScratchDir board;
     makeBoard(board);
     chownAll(board, owner);
@@ -284,7 +284,7 @@ TEST(RunLock, AHolderThatProcHidesIsNamedByItsLockFile) {
     SKIP_WITHOUT_SETPRIV();
     SKIP_WITHOUT_SANDBOXED_PROC();
     SystemUser runner;
-    if (!systemUser("kudotest", runner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chown(board.path.c_str(), 0, runner.gid), 0);
@@ -313,8 +313,8 @@ TEST(RunLock, AnotherUsersLockFileInAStickyDirectoryIsNamedAsTheirs) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_SETPRIV();
     SystemUser runner, evil;
-    if (!systemUser("kudotest", runner) || !systemUser("kudoevil", evil))
-        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", evil);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
@@ -534,7 +534,7 @@ TEST(RunLock, SetupThatCouldNeverTakeTheLockStopsBeforeTheFirstQuestion) {
     SystemUser runner;
     if (geteuid() == 0) {
         SKIP_WITHOUT_SETPRIV();
-        if (!systemUser("kudotest", runner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+        SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
     }
     ScratchDir board;
     makeBoard(board);
