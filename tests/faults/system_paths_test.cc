@@ -4,7 +4,9 @@
 // (proc, sysfs) are no bulletins, and a run without /proc says that, not
 // that a file of the SysOp's is missing.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <string>
@@ -210,25 +212,35 @@ TEST(SystemPaths, LinksInProcAreTheKernelsOwnInAUserNamespaceWithoutRoot) {
 // A setting of the kernel named as a bulletin is refused before anything is
 // written, whoever runs it. As root the run is in a UTS namespace of its
 // own, so that not even a fault here could change the machine's domain name.
+// Where a builder's chroot has not mounted one of these file systems, its
+// cases are left out, and the test says so once the others are done.
 TEST(SystemPaths, TheKernelsOwnFileSystemsAreNoBulletins) {
     struct Case {
         std::string path;
+        unsigned long magic;  // of the file system the path must be on (statfs(2))
         std::string cause;
     } cases[] = {
-        {"/proc/sys/kernel/domainname",
+        {"/proc/sys/kernel/domainname", PROC_SUPER_MAGIC,
          "Cannot replace /proc/sys/kernel/domainname: it is on proc, the kernel's own file system, where no file "
          "is written"},
-        {"/proc/sys/kernel/KUDOMAT.BBS",
+        {"/proc/sys/kernel/KUDOMAT.BBS", PROC_SUPER_MAGIC,
          "Cannot replace /proc/sys/kernel/KUDOMAT.BBS: it is on proc, the kernel's own file system, where no file "
          "is written"},
-        {"/sys/kernel/KUDOMAT.BBS",
+        {"/sys/kernel/KUDOMAT.BBS", SYSFS_MAGIC,
          "Cannot replace /sys/kernel/KUDOMAT.BBS: it is on sysfs, the kernel's own file system, where no file is "
          "written"},
     };
     bool root = geteuid() == 0;
     if (root && runCommand("unshare -u true").status != 0) GTEST_SKIP() << "needs unshare -u (util-linux)";
+    std::string leftOut;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        struct statfs system;
+        std::string directory = c.path.substr(0, c.path.rfind('/'));
+        if (::statfs(directory.c_str(), &system) != 0 || (unsigned long)(system.f_type) != c.magic) {
+            leftOut += (leftOut.empty() ? "" : ", ") + c.path;
+            continue;
+        }
         ScratchDir board;
         BoardConfig config;
         config.plainBulletinPath = c.path;
@@ -242,6 +254,9 @@ TEST(SystemPaths, TheKernelsOwnFileSystemsAreNoBulletins) {
         EXPECT_EQ(causeOfFailedRun(options), c.cause);
         EXPECT_EQ(filesButMatchLists(board), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
     }
+    if (!leftOut.empty())
+        GTEST_SKIP() << "the kernel's file system is not mounted here (a chroot without /proc or /sys?), so not tried: "
+                     << leftOut;
 }
 
 // ---- without /proc ----
