@@ -20,6 +20,7 @@
 
 #include "harness/fault_checks.h"
 #include "harness/held_program.h"
+#include "harness/other_user.h"
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
@@ -76,14 +77,6 @@ void expectRefused(const RunOptions& options, const std::string& cause) {
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
     expectTerminalGivenBack(run);
     expectErrorScreen(run, cause);
-}
-
-// Kudomatic run as another user, through setpriv.
-RunOptions asUser(RunOptions options, uid_t uid, gid_t gid) {
-    options.args.insert(options.args.begin(), {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
-                                               "--clear-groups", options.program});
-    options.program = "/usr/bin/setpriv";
-    return options;
 }
 
 struct Owner {
@@ -351,7 +344,7 @@ TEST(SharedBoard, ABulletinWhoseOwnerCannotBeGivenBackIsWrittenInPlace) {
     ASSERT_EQ(::stat(board.file("BULLET8.BBS").c_str(), &before), 0);
 
     ProgramRun run;
-    startProgram(run, asUser(kudomaticIn(board.path), boardUser, boardUser));
+    startProgram(run, runAs(kudomaticIn(board.path), boardUser, boardUser));
     EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
     expectNewBulletins(board);
     struct stat after {};
@@ -393,7 +386,7 @@ TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
         give(board.file("kudomat.cfg"), c.file);
         struct stat before {};
         ASSERT_EQ(::stat(board.file("kudomat.cfg").c_str(), &before), 0);
-        RunOptions options = asUser(kudomaticIn(board.path, {"setup"}), boardUser, boardUser);
+        RunOptions options = runAs(kudomaticIn(board.path, {"setup"}), boardUser, boardUser);
         if (*c.cause) {
             expectRefusedWith(options, c.cause);
             EXPECT_EQ(readFile(board.file("kudomat.cfg")), old);

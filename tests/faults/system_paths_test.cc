@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/fault_checks.h"
+#include "harness/other_user.h"
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
@@ -137,16 +138,18 @@ constexpr uid_t boardUser = 4242;  // need not exist in the password file
 // namespace cannot be had here.
 
 std::string inUserNamespace(RunOptions& options, const ScratchDir& board) {
-    std::vector<std::string> words = {"--user", "--map-current-user", options.program};
+    const bool root = geteuid() == 0;
+    if (root && ::access("/usr/bin/setpriv", X_OK) != 0) return "needs setpriv (util-linux) to run as another user";
+    std::vector<std::string> words = {"--user", "--map-current-user",
+                                      root ? programTheUserMayRun(options.program, boardUser, boardUser)
+                                           : options.program};
     words.insert(words.end(), options.args.begin(), options.args.end());
     options.program = "/usr/bin/unshare";
     options.args = words;
     std::string asBoardUser;
-    if (geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0) return "needs setpriv (util-linux) to run as another user";
+    if (root) {
         asBoardUser = "setpriv --reuid=4242 --regid=4242 --clear-groups ";
-        options.args.insert(options.args.begin(), {"--reuid=4242", "--regid=4242", "--clear-groups", "unshare"});
-        options.program = "/usr/bin/setpriv";
+        options = runAs(options, boardUser, boardUser);
         for (const std::string& name : fileNames(board.path))
             if (::lchown(board.file(name).c_str(), boardUser, boardUser) != 0) return "cannot give the board away";
         if (::chown(board.path.c_str(), boardUser, boardUser) != 0) return "cannot give the board away";

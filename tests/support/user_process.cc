@@ -21,15 +21,17 @@ bool lookUp(const std::string& name, SystemUser& user) {
     return true;
 }
 
-// Root of a user namespace is root only over the users it maps.
-bool mayActAs(const SystemUser& user) {
-    pid_t child = fork();
-    if (child == 0) _exit(setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0 ? 0 : 1);
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 }  // namespace
+
+bool asUser(uid_t uid, gid_t gid, const std::function<bool()>& action) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        bool done = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 && action();
+        ::_exit(done ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::string systemUser(const std::string& name, SystemUser& user) {
     const char* noUsers = std::getenv("KUDOMATIC_NO_TEST_USERS");
@@ -50,7 +52,9 @@ std::string systemUser(const std::string& name, SystemUser& user) {
         }
         if (!lookUp(name, user)) return "cannot make the user " + name + " (useradd): " + made.output;
     }
-    if (!mayActAs(user)) return "cannot act as the user " + name + " here (a user namespace that does not map them)";
+    // Root of a user namespace is root only over the users it maps.
+    if (!asUser(user.uid, user.gid, [] { return true; }))
+        return "cannot act as the user " + name + " here (a user namespace that does not map them)";
     return "";
 }
 

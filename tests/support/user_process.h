@@ -24,6 +24,10 @@ std::string systemUser(const std::string& name, SystemUser& user);
 #define SKIP_WITHOUT_SYSTEM_USER(name, user) \
     if (std::string whyNoUser = systemUser(name, user); !whyNoUser.empty()) GTEST_SKIP() << whyNoUser
 
+// Runs `action` in a child process as `uid` with the one group `gid`; true
+// when it succeeded. The user need not exist in the password file.
+bool asUser(uid_t uid, gid_t gid, const std::function<bool()>& action);
+
 // A child process of the test, running as another user: it does its work,
 // reports a line of text, and then stays as it is (holding what it took)
 // until it is let go or this object ends.
