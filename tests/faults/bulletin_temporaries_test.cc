@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
-#include <functional>
 #include <string>
 #include <vector>
 
