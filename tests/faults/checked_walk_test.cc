@@ -29,6 +29,10 @@ constexpr uid_t groupMember = 4343;
 
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
+#define SKIP_WITHOUT_TRACING_OTHERS() \
+    if (!tracingOtherUsersAllowed())  \
+    GTEST_SKIP()                      \
+        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 
 bool linkOver(const std::string& target, const std::string& name) {
     return ::unlink(name.c_str()) == 0 && ::link(target.c_str(), name.c_str()) == 0;
@@ -55,7 +59,7 @@ void runChangedDuringTheScan(const RunOptions& options, const std::function<bool
 TEST(CheckedWalk, AHardLinkToARootsUserFileMadeDuringTheScanLeavesItWhole) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root: the user file must be root's and the run another user's";
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user";
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     ScratchDir board;
     BoardConfig config;
     writeFile(board.file("kudomat.cfg"), configBytes(config));

@@ -37,6 +37,10 @@ const std::string boardUsersRights = " (run with the rights of kudotest, the own
     if (geteuid() != 0) GTEST_SKIP() << "needs root: root's run in another user's directory is what is tried"
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the run cannot be held to look at it"
+#define SKIP_WITHOUT_TRACING_OTHERS() \
+    if (!tracingOtherUsersAllowed())  \
+    GTEST_SKIP()                      \
+        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 #define SKIP_WITHOUT_SETPRIV() \
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
 #define GET_USERS(owner, member)                 \
@@ -269,7 +273,7 @@ void expectIdsOf(pid_t pid, uid_t uid, gid_t gid, const std::vector<unsigned lon
 // makes belongs to the owner too.
 TEST(RootRights, ARootRunHasTheOwnersIdsBeforeItReadsKudomatCfg) {
     SKIP_UNLESS_ROOT();
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     GET_USERS(owner, member);
     constexpr uid_t unknownUid = 4242;
     if (getpwuid(unknownUid) != nullptr) GTEST_SKIP() << "uid 4242 is known here; it must have no entry";
@@ -310,7 +314,7 @@ TEST(RootRights, ARootRunHasTheOwnersIdsBeforeItReadsKudomatCfg) {
 // user's directory.
 TEST(RootRights, ARunThatIsNotRootKeepsItsIds) {
     SKIP_UNLESS_ROOT();
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     SKIP_WITHOUT_SETPRIV();
     GET_USERS(owner, member);
     ScratchDir board;

@@ -37,6 +37,10 @@ const char* newAnswers[] = {"BBS", "SYSOP", "U.DAT", "B.BBS", "B.ANS", "ONE", "T
     if (geteuid() != 0) GTEST_SKIP() << "needs root: another user must hold or run"
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the holder cannot be held"
+#define SKIP_WITHOUT_TRACING_OTHERS() \
+    if (!tracingOtherUsersAllowed())  \
+    GTEST_SKIP()                      \
+        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 #define SKIP_WITHOUT_SETPRIV() \
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
 
@@ -132,7 +136,7 @@ TEST(RunLock, ADirectoryTheRunnerMayWriteAndSearchButNotListWorks) {
 // wait and says which process of which user holds the directory.
 TEST(RunLock, ARunThatGivesUpNamesTheHoldersProcessAndUser) {
     SKIP_UNLESS_ROOT();
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     SKIP_WITHOUT_SETPRIV();
     SystemUser owner;
     SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
@@ -166,7 +170,7 @@ TEST(RunLock, ARunThatGivesUpNamesTheHoldersProcessAndUser) {
 // named for removal rather than waited on.
 TEST(RunLock, ALockFileThisUserMayNotOpenIsStillWaitedForOrNamed) {
     SKIP_UNLESS_ROOT();
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     SKIP_WITHOUT_SETPRIV();
     SystemUser owner, sysop;
     SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);

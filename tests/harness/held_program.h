@@ -31,6 +31,10 @@ struct CallPoint {
 // that hold a program skip without it.
 bool tracingAllowed();
 
+// Whether a run of another user (started through setpriv) can be held too:
+// root needs CAP_SYS_PTRACE for that, which a container's root may lack.
+bool tracingOtherUsersAllowed();
+
 // Runs the program (reading its output meanwhile) until it has made the call,
 // and holds it as the call returns. A program held already goes on from
 // where it is held, so that the n-th call counts from there exactly. False,
