@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <string>
+#include <utility>
 
 #include "base/run_failure.h"
 #include "config/settings.h"
@@ -76,7 +77,9 @@ Config loadConfig() {
     // Looked at before it is opened, and obeyed only from those the run answers to.
     WalkedPath walk = walkPath(configFileName, cause);
     refuseUntrustedOrders(walk);
-    readFrom(file, openWalkedFile(walk, O_RDONLY, cause), configFileName);
+    Descriptor opened = openWalkedFile(walk, O_RDONLY, cause);
+    refuseOrdersOpenForWriting(walk, opened);
+    readFrom(file, std::move(opened), configFileName);
     SettingValues values;
     for (int line = 1; line <= settingCount; ++line) {
         const Setting& setting = settings[line - 1];

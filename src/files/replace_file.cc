@@ -186,8 +186,9 @@ int removeIfUnlocked(int directoryFd, const char* name, const struct stat& statu
     if (!held.fd.isOpen()) return outOfDescriptors(held.error) ? held.error : 0;
     struct stat now;
     if (::fstat(held.fd.get(), &now) != 0 || !sameFile(now, status) || !S_ISREG(now.st_mode)) return 0;
-    Opened file = tryReopen(held.fd.get(), O_RDONLY);
-    if (!file.fd.isOpen() && !outOfDescriptors(file.error)) file = tryReopen(held.fd.get(), O_WRONLY);
+    // Never waited for: a leftover that a process holds a lease on is left, as a locked one is.
+    Opened file = tryReopen(held.fd.get(), O_RDONLY | O_NONBLOCK);
+    if (!file.fd.isOpen() && !outOfDescriptors(file.error)) file = tryReopen(held.fd.get(), O_WRONLY | O_NONBLOCK);
     held.fd.reset();
     if (!file.fd.isOpen()) return outOfDescriptors(file.error) ? file.error : 0;
     if (::flock(file.fd.get(), LOCK_EX | LOCK_NB) == 0 &&

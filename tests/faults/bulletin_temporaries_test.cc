@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +24,7 @@
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
+#include "support/append_only.h"
 #include "support/bulletin_board.h"
 #include "support/sanitizer_build.h"
 #include "support/scratch_dir.h"
@@ -249,24 +248,6 @@ TEST(BulletinTemporaries, AKilledRootRunsTemporaryHandedToTheOwnerIsRemoved) {
     expectNewBulletins(board, config);
     EXPECT_EQ(temporaryFilesIn(board.file("display")), std::vector<std::string>{ofAnotherUser});
 }
-
-// Sets a directory append-only for as long as it lives, and clears it again.
-struct AppendOnly {
-    std::string path;
-    bool set = false;
-    explicit AppendOnly(const std::string& directory) : path(directory) { set = change(FS_APPEND_FL); }
-    ~AppendOnly() {
-        if (set) change(0);
-    }
-    bool change(int flag) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                    (flags = (flags & ~FS_APPEND_FL) | flag, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-        if (fd >= 0) ::close(fd);
-        return done;
-    }
-};
 
 // In an append-only directory (chattr +a) a name can be added but never
 // renamed or removed: the bulletins there are written in place, and a

@@ -241,8 +241,9 @@ bool procMountsAsTheSandboxHasIt() {
 // The same board as above, the SysOp's run in the service's sandbox: it can
 // neither open the board user's kudomat.lck nor see the system's locks. While
 // that run holds the directory, and after it was killed, the SysOp's run
-// waits its bounded wait and says it cannot tell; never to remove the file.
-TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndNeverSaysToRemoveTheFile) {
+// waits its bounded wait and says it cannot tell, and how the SysOp tells:
+// the file may be removed only where no kudomatic process runs.
+TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndSaysHowToFindOut) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_TRACING();
     SKIP_WITHOUT_SETPRIV();
@@ -262,7 +263,9 @@ TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndNeverSaysToRemoveTheFile) {
     options.errors = Output::file;
     const std::string cannotTell =
         "kudomatic: Cannot tell whether a run of kudotest still uses this directory: this user may not open "
-        "kudomat.lck, which is kudotest's, and the system's locks are hidden here; try again once it has ended\n";
+        "kudomat.lck, which is kudotest's, and the system's locks are hidden here; try again once it has ended. "
+        "Where no kudomatic process runs (pgrep -a kudomatic; systemctl status 'kudomatic@*'), kudomat.lck is left "
+        "over and may be removed\n";
     for (bool holderAlive : {true, false}) {
         SCOPED_TRACE(holderAlive ? "the holder runs" : "the holder was killed");
         if (!holderAlive) {
@@ -310,9 +313,10 @@ TEST(RunLock, AHolderThatProcHidesIsNamedByItsLockFile) {
 }
 
 // In a sticky directory that everybody may write, another user's kudomat.lck
-// that this user may not open: the cause says that it is another user's, not
-// that users who may not write the directory may open it (there are none).
-// No process holds it, so the SysOp may remove it.
+// (neither the runner's, root's nor the directory owner's) may have been
+// planted: the cause says whose it is, not that users who may not write the
+// directory may open it (there are none). No process holds it, so the SysOp
+// may remove it.
 TEST(RunLock, AnotherUsersLockFileInAStickyDirectoryIsNamedAsTheirs) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_SETPRIV();
@@ -333,8 +337,8 @@ TEST(RunLock, AnotherUsersLockFileInAStickyDirectoryIsNamedAsTheirs) {
     ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
     EXPECT_EQ(redirectedErrors(run),
-              "kudomatic: Cannot lock the working directory: kudomat.lck belongs to kudoevil, "
-              "and this user may not open it; no process holds it, so it may be removed\n");
+              "kudomatic: Cannot lock the working directory: kudomat.lck belongs to kudoevil, not to kudotest or "
+              "root, in a directory others may write; remove it\n");
     EXPECT_EQ(fileNames(board.path), before);
 }
 

@@ -58,6 +58,11 @@ std::string systemUser(const std::string& name, SystemUser& user) {
     return "";
 }
 
+SystemUser thisUser() {
+    passwd* entry = getpwuid(geteuid());
+    return {entry ? entry->pw_name : std::to_string(geteuid()), geteuid(), getegid()};
+}
+
 UserProcess::~UserProcess() { releaseUserProcess(*this); }
 
 std::string startUserProcess(UserProcess& process, const SystemUser& user, const std::string& directory,
@@ -71,9 +76,9 @@ std::string startUserProcess(UserProcess& process, const SystemUser& user, const
     if (pid == 0) {
         ::close(report[0]);
         ::close(release[1]);
-        if (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0 ||
-            chdir(directory.c_str()) != 0)
-            _exit(99);
+        bool switched =
+            user.uid == geteuid() || (setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0);
+        if (!switched || chdir(directory.c_str()) != 0) _exit(99);
         std::string line = work() + "\n";
         (void)!::write(report[1], line.data(), line.size());
         char byte;

@@ -40,10 +40,14 @@ struct UserProcess {
     ~UserProcess();  // lets it go and reaps it
 };
 
-// Starts the child as `user` in `directory`, runs `work` there and returns
-// the line it reported (empty, with the test failed, when none came).
+// Starts the child as `user` (this test's own user stays as it is) in
+// `directory`, runs `work` there and returns the line it reported (empty,
+// with the test failed, when none came).
 std::string startUserProcess(UserProcess& process, const SystemUser& user, const std::string& directory,
                              const std::function<std::string()>& work);
+
+// This test's own user, for a process of it that a case without root needs.
+SystemUser thisUser();
 
 // Lets it go; it ends at once.
 void releaseUserProcess(UserProcess& process);
