@@ -16,6 +16,7 @@
 #include "base/pending_removals.h"
 #include "base/run_failure.h"
 #include "files/shared_directory.h"
+#include "files/refused_file.h"
 #include "files/system_file.h"
 #include "files/user_names.h"
 
@@ -225,7 +226,7 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
             checkBreakOrEnd();  // else a resize or a stop came: another turn
             continue;
         } else {
-            failWithErrno(std::string("Cannot create ") + lockFileName + " in the working directory");
+            failCreatingInWorkingDirectory(lockFileName, errno);
         }
         struct flock whole {};
         whole.l_type = F_WRLCK;
@@ -247,8 +248,7 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
 }
 
 void checkLockable() {
-    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
-        failWithErrno(std::string("Cannot create ") + lockFileName + " in the working directory");
+    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) failCreatingInWorkingDirectory(lockFileName, errno);
 }
 
 }  // namespace kudomatic

@@ -12,6 +12,7 @@
 #include "base/run_failure.h"
 #include "files/missing_file.h"
 #include "files/shared_directory.h"
+#include "files/refused_file.h"
 #include "files/system_file.h"
 #include "files/user_names.h"
 
@@ -137,6 +138,10 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
             }
             walk.error = opened.error;
             walk.namesDirectory = slashAtEnd && ahead.size() == 1;  // only the mark is left
+            if (opened.error == ENOENT) {
+                walk.lackingFd = std::move(walk.directoryFd);
+                walk.lacking = next;
+            }
             walk.directoryFd.reset();
             walked = next;
             break;
@@ -208,7 +213,8 @@ Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& 
     if (opened.error == EWOULDBLOCK)
         fail(cause + ": a process holds a lease on it, and the run waits for a lease only on a file of its own " +
              "user's, not of " + userNameOf(path.status.st_uid) + "'s; try again once it is let go");
-    if (!opened.fd.isOpen()) failWithError(cause, opened.error);
+    if (!opened.fd.isOpen())
+        failRefused(cause, opened.error, path, (flags & O_ACCMODE) == O_RDONLY ? FileUse::read : FileUse::write);
     struct stat status = statusOf(opened.fd.get(), cause);
     if (!sameFile(status, path.status)) fail(cause + ": the file was replaced meanwhile");
     return std::move(opened.fd);

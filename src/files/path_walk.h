@@ -49,6 +49,11 @@ struct WalkedPath {
     // that others may write and not of this user, root or that directory's
     // owner: what a cause says of it, empty where none.
     std::string plantedLink, plantedName;
+
+    // Where a directory on the way is missing: the directory that lacks it
+    // (O_PATH), and its path through the links followed, for the cause's hint.
+    Descriptor lackingFd;
+    std::string lacking;
 };
 
 inline bool exists(const WalkedPath& path) { return path.fileFd.isOpen(); }

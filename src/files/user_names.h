@@ -20,4 +20,7 @@ UserEntry userEntryOf(uid_t uid);
 // The user's name, or its number where the database has none.
 std::string userNameOf(uid_t uid);
 
+// The group's name, or its number where the database has none.
+std::string groupNameOf(gid_t gid);
+
 }  // namespace kudomatic

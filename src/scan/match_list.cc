@@ -10,6 +10,7 @@
 
 #include "base/run_failure.h"
 #include "files/shared_directory.h"
+#include "files/refused_file.h"
 #include "files/system_file.h"
 #include "scan/user_record.h"
 #include "text/text_less.h"
@@ -51,7 +52,7 @@ void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name)
         if (!(error == EROFS && absent)) failWithError(std::string("Cannot delete ") + name, error);
     }
     Opened created = tryOpenPath(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (!created.fd.isOpen()) failWithError(cannotCreate(name), created.error);
+    if (!created.fd.isOpen()) failCreatingInWorkingDirectory(name, created.error);
     if (::fchmod(created.fd.get(), modeForNewFile()) != 0) failWithErrno(std::string("Cannot create ") + name);
     writeTo(writer.file, std::move(created.fd), name);
     lines.bytes = std::make_unique_for_overwrite<char[]>(listBufferSize + longestListLine);

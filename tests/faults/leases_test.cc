@@ -221,8 +221,8 @@ TEST(Leases, AnotherUsersLeasedFileIsRefusedAtOnce) {
 
 // Root's nightly run in its own sticky board directory, which the board's
 // group may write: a member of that group made a kudomat.lck as a run of
-// theirs would, and holds a lease on it. No run holds a lease, so the run
-// refuses it at once and says it may be removed, rather than wait 45 s.
+// theirs would, and holds a lease on it. The run refuses that planted name
+// at once, naming its holder, rather than wait 45 s for the lease.
 TEST(Leases, AGroupMembersLeasedLockFileIsRefusedAtOnce) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_LONG_LEASE_BREAKS();
@@ -237,11 +237,13 @@ TEST(Leases, AGroupMembersLeasedLockFileIsRefusedAtOnce) {
     ASSERT_EQ(::chmod(board.file("kudomat.lck").c_str(), 0660), 0);
     UserProcess holder;
     ASSERT_EQ(startUserProcess(holder, member, board.path, leaseOn("kudomat.lck")), "leased");
+    // In root's shared directory the member's name is refused unopened, so
+    // its lease is never even broken.
     expectRefusedWith(kudomaticIn(board.path),
-                      "Cannot lock the working directory: a process holds a lease on "
-                      "kudomat.lck, which is kudoevil's; no run takes one, so it may be "
-                      "removed");
-    EXPECT_EQ(leaseStateOf(board.file("kudomat.lck")), "BREAKING") << "the run did not wait for the lease";
+                      "Cannot lock the working directory: kudomat.lck belongs to kudoevil, not to root, in a "
+                      "directory others may write, and process " +
+                          std::to_string(holder.pid) + " of kudoevil holds it");
+    EXPECT_EQ(leaseStateOf(board.file("kudomat.lck")), "ACTIVE") << "the run opened the planted lock file";
     EXPECT_EQ(readFile(board.file("BULLET8.BBS")), oldPlain);
 }
 

@@ -105,11 +105,68 @@ void expectUntouched(const RootOnlyDirectory& rootOnly, bool hadScript) {
     }
 }
 
-// The cause of a root run refused the root-only file: the board user's.
+// The cause of a root run refused the root-only file: the board user's. Its
+// owner is named, and no mend: it is no file of the board's.
 std::string refusalOf(const RootOnlyDirectory& rootOnly, bool hadScript) {
-    if (hadScript) return "Cannot replace " + rootOnly.script() + ": Permission denied" + boardUsersRights;
+    if (hadScript)
+        return "Cannot replace " + rootOnly.script() + ": Permission denied; it belongs to root" + boardUsersRights;
     return "Cannot create " + rootOnly.script() + ": directory " + rootOnly.directory.path +
            " refuses a new file: Permission denied" + boardUsersRights;
+}
+
+// ---- a board copied over as root ----
+
+// Files copied into the board user's directory as root stay root's: the run,
+// root's or the board user's, may not read or replace them, and says whose
+// each is and what lets it at it. The mend, done as printed, makes the next
+// run good. A file to be read is given to the board user's group to read.
+TEST(RootRights, AFileCopiedOverAsRootNamesItsOwnerAndTheMend) {
+    SKIP_UNLESS_ROOT();
+    SKIP_WITHOUT_SETPRIV();
+    GET_USERS(owner, member);
+    const std::string group = getgrgid(owner.gid)->gr_name;
+    struct Case {
+        const char* name;
+        mode_t mode;
+        std::string cause;
+    } cases[] = {
+        {"BULLET8.BBS", 0644,
+         "Cannot replace BULLET8.BBS: Permission denied; it belongs to root; Kudomatic needs chown kudotest BULLET8.BBS"},
+        {"BULLET8.ANS", 0444,
+         "Cannot replace BULLET8.ANS: the file is read-only; it belongs to root; Kudomatic needs chown kudotest "
+         "BULLET8.ANS; chmod u+w BULLET8.ANS"},
+        {"USERS.DAT", 0600,
+         "Cannot open user file USERS.DAT: Permission denied; it belongs to root; Kudomatic needs chgrp " + group +
+             " USERS.DAT; chmod g+r USERS.DAT"},
+        {"kudomat.cfg", 0600,
+         "Cannot open kudomat.cfg for reading: Permission denied; it belongs to root; Kudomatic needs chgrp " + group +
+             " kudomat.cfg; chmod g+r kudomat.cfg"},
+    };
+    for (bool asRoot : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (asRoot ? ", root's run" : ", the board user's run"));
+            ScratchDir board;
+            makeBoard(board, owner, {});
+            for (const char* bulletin : {"BULLET8.BBS", "BULLET8.ANS"}) {
+                writeFile(board.file(bulletin), "old\r\n");
+                giveTo(board.file(bulletin), owner.uid, owner.gid, 0644);
+            }
+            giveTo(board.file(c.name), 0, 0, c.mode);
+            RunOptions options = kudomaticIn(board.path);
+            if (!asRoot) options = runAs(options, owner);
+            // Only a refusal of rights says whose rights the run had.
+            bool refused = c.cause.find("Permission denied") != std::string::npos;
+            expectRefusedWith(options, c.cause + (asRoot && refused ? boardUsersRights : ""));
+            const std::string needs = "; Kudomatic needs ";
+            if (c.cause.find(needs) == std::string::npos) continue;
+            CommandResult mend = runCommand("cd " + shellQuote(board.path) + " && " +
+                                            c.cause.substr(c.cause.find(needs) + needs.size()));
+            ASSERT_EQ(mend.status, 0) << mend.output;
+            ProgramRun again;
+            startProgram(again, options);
+            EXPECT_EQ(waitForExit(again), 0) << screenText(again.screen);
+        }
+    }
 }
 
 // ---- the board user's kudomat.cfg gives root's run the board user's rights ----

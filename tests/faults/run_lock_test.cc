@@ -534,10 +534,10 @@ TEST(RunLock, CtrlCWhileSetupWaitsKeepsTheOldFile) {
 }
 
 // kudomat.cfg it may write, in place, but no file in its directory: setup
-// could never take the lock, so it says so before the first question.
-// Root may make files past the permission bits, so as root the setup is
-// kudotest's, with its own kudomat.cfg in a directory of root's that
-// kudotest may only read.
+// could never take the lock, so it says so before the first question, naming
+// the directory, the user and the mend. Root may make files past the
+// permission bits, so as root the setup is kudotest's, with its own
+// kudomat.cfg in a directory of root's that kudotest may only read.
 TEST(RunLock, SetupThatCouldNeverTakeTheLockStopsBeforeTheFirstQuestion) {
     SystemUser runner;
     if (geteuid() == 0) {
@@ -553,11 +553,19 @@ TEST(RunLock, SetupThatCouldNeverTakeTheLockStopsBeforeTheFirstQuestion) {
     ASSERT_EQ(::chmod(board.path.c_str(), 0555), 0);
     ProgramRun setup;
     RunOptions options = kudomaticIn(board.path, {"setup"});
+    options.errors = Output::file;
     startProgram(setup, geteuid() == 0 ? runAs(options, runner) : options);
     ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:")) << screenText(setup.screen);
     EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
     ::chmod(board.path.c_str(), 0755);
-    expectErrorScreen(setup, "Cannot create kudomat.lck in the working directory: Permission denied");
+    std::string cause = "Cannot create kudomat.lck in " + board.path + ": Permission denied; ";
+    if (geteuid() == 0)
+        cause +=
+            "it belongs to root, and kudotest may not write it; Kudomatic needs chown kudotest " + board.path + "; ";
+    else cause += std::string(getpwuid(geteuid())->pw_name) + " may not write it; Kudomatic needs ";
+    cause += "chmod u+w " + board.path;
+    expectErrorScreen(setup, cause);
+    EXPECT_EQ(redirectedErrors(setup), "kudomatic: " + cause + "\n");
     EXPECT_EQ(setup.screen.received.find("Question"), std::string::npos) << "a question was asked";
     EXPECT_EQ(readFile(board.file("kudomat.cfg")), oldConfig);
 }

@@ -382,7 +382,7 @@ TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
          "Users other than its owner may write kudomat.cfg, and one who opened it keeps writing it whatever its mode "
          "becomes; Kudomatic needs chmod go-w kudomat.cfg, then the file made anew: kudomatic setup, or cp "
          "kudomat.cfg kudomat.new && mv kudomat.new kudomat.cfg once you have read it"},
-        {{0, boardUser, 0644}, "Cannot replace kudomat.cfg: Permission denied"},
+        {{0, boardUser, 0644}, "Cannot replace kudomat.cfg: Permission denied; it belongs to root"},
         {{boardUser, otherUser, 0640}, ""},
     };
     for (const Case& c : cases) {
@@ -569,8 +569,8 @@ TEST(SharedBoard, AKudomatCfgIsObeyedOnlyFromTheRunnerRootOrTheDirectorysOwner) 
     SKIP_UNLESS_ROOT();
     GET_KNOWN_BOARD_USER(owner);
     const std::string refusedRootsOwn =
-        "Cannot replace roots-own: Permission denied (run with the rights of kudotest, the owner of the working "
-        "directory)";
+        "Cannot replace roots-own: Permission denied; it belongs to root; Kudomatic needs chown kudotest roots-own (run "
+        "with the rights of kudotest, the owner of the working directory)";
     struct Case {
         uid_t directoryOwner, configOwner;
         std::string cause;  // of the run; setup is refused only where the run is refused before the scan
