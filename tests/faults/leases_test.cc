@@ -42,6 +42,10 @@ const std::string oldAnsi = "yesterday's ANSI bulletin\r\n";
     if (geteuid() != 0) GTEST_SKIP() << "needs root: another user must hold the lease"
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
+#define SKIP_WITHOUT_TRACING_OTHERS() \
+    if (!tracingOtherUsersAllowed())  \
+    GTEST_SKIP()                      \
+        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 
 // The lease-break time must outlast a run that does not wait it out, so that
 // a lease still being broken after the run shows that the run did not wait.
@@ -257,7 +261,7 @@ TEST(Leases, AGroupMembersLeasedLockFileIsRefusedAtOnce) {
 // wait at once with its usual report, leaving the board as it was.
 TEST(Leases, EveryEndSignalEndsTheWaitForALeaseOrALock) {
     SKIP_WITHOUT_LONG_LEASE_BREAKS();
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     SystemUser owner = thisUser();
     if (geteuid() == 0) {
         SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);

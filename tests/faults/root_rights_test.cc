@@ -298,6 +298,8 @@ TEST(RootRights, ARenamedRootOwnedMatchListGivesOnlyTheBoardUsersRights) {
 // file that descriptor holds.
 TEST(RootRights, AKudomatCfgStillOpenForWritingAfterItsChmodIsRefusedUntilMadeAnew) {
     SKIP_UNLESS_ROOT();
+    if (!tracingOtherUsersAllowed())
+        GTEST_SKIP() << "root here may not reach another user's open files (no CAP_SYS_PTRACE, as in a container)";
     GET_USERS(owner, member);
     const std::string cut = "cp kudomat.cfg kudomat.new && mv kudomat.new kudomat.cfg";
     const std::string setup =
