@@ -108,7 +108,7 @@ TEST(MissingFile, AnUnlistedDirectoryGivesNoHint) {
     std::string said;
     if (geteuid() == 0) {
         SystemUser other;
-        if (!systemUser("kudotest", other)) GTEST_SKIP() << "no other user to try it as";
+        SKIP_WITHOUT_SYSTEM_USER("kudotest", other);
         UserProcess process;
         said = startUserProcess(process, other, scratch.path, cause);
     } else {

@@ -76,6 +76,14 @@ constexpr KernelFileSystem kernelFileSystems[] = {
     {PSTOREFS_MAGIC, "pstore"},
 };
 
+// A link in /proc is the kernel's own: no user makes, swaps or plants a
+// name there, whatever owner it shows (/proc/self shows the overflow uid in a
+// user namespace that does not map the machine's root). It counts as root's.
+bool isKernelsOwnLink(int linkFd) {
+    struct statfs system;
+    return ::fstatfs(linkFd, &system) == 0 && (unsigned long)(system.f_type) == PROC_SUPER_MAGIC;
+}
+
 // Notes, once, the name met in `directory` where another user may have
 // planted it. ".." is no name anybody can plant.
 void notePlanted(std::string& planted, const std::string& part, const std::string& shown, const struct stat& status,
@@ -145,8 +153,8 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
             if (links.size() == mostLinksFollowed) failWithError(cause, ELOOP);
             std::string text;
             if (int error = readLinkText(fd.get(), status, text)) failWithError(cause, error);
+            links.emplace_back(next, isKernelsOwnLink(fd.get()) ? uid_t(0) : status.st_uid);
             fd.reset();
-            links.emplace_back(next, status.st_uid);
             // A relative link leads on from the directory that holds it.
             if (!text.empty() && text[0] == '/') {
                 walked.assign(1, '/');  // as "/", which GCC 12 warns of here wrongly (-Wrestrict)

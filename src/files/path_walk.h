@@ -9,14 +9,14 @@
 // symbolic link met on the way, a directory's as well as the file's, is
 // followed only when it belongs to this user, to root, or to the owner of the
 // file it leads to: a link that another user planted towards a file not
-// theirs is refused, as are loops. In a directory that others may write
-// (shared_directory.h), a link, a directory on the way and the file itself
-// must be of this user, root or that directory's owner: the walk notes the
-// first that is not, for every step that follows or writes to refuse. A path
-// is read as the system reads it: a link's text whole, and a path that ends
-// in "/" names a directory. Every step after the walk reaches the file
-// through /proc/self/fd, so without /proc the walk of an existing file says
-// so.
+// theirs is refused, as are loops; a link in /proc is the kernel's own, as
+// root's. In a directory that others may write (shared_directory.h), a
+// link, a directory on the way and the file itself must be of this user,
+// root or that directory's owner: the walk notes the first that is not, for
+// every step that follows or writes to refuse. A path is read as the system
+// reads it: a link's text whole, and a path that ends in "/" names a
+// directory. Every step after the walk reaches the file through
+// /proc/self/fd, so without /proc the walk of an existing file says so.
 //
 // How this layer, and text/ and scan/ above it, report a failure: a step
 // that cannot go on raises RunFailure (fail; failWithError with the error
@@ -43,7 +43,7 @@ struct WalkedPath {
     Descriptor fileFd;       // the file itself (O_PATH); none where it does not exist
     struct stat status {};   // of the file, where it exists
     int error = 0;           // why a directory on the way could not be walked (errno), or 0
-    std::vector<std::pair<std::string, uid_t>> links;  // each link followed on the way, and its owner
+    std::vector<std::pair<std::string, uid_t>> links;  // each link followed, its owner (root for /proc's)
     bool namesDirectory = false;                       // `given` ends in "/", and its last part is missing or a file
     // The first link, and the first directory or file, met in a directory
     // that others may write and not of this user, root or that directory's

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,7 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +28,7 @@
 #include "support/bulletin_board.h"
 #include "support/sanitizer_build.h"
 #include "support/scratch_dir.h"
+#include "support/user_process.h"
 #include "support/shell_command.h"
 
 namespace {
@@ -45,17 +44,6 @@ constexpr uid_t otherUser = 4343;
     if (geteuid() != 0) GTEST_SKIP() << "needs root: " << why
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
-
-// Runs `action` in a child process as `uid`; true when it succeeded.
-bool asUser(uid_t uid, const std::function<bool()>& action) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        bool done = ::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0 && action();
-        ::_exit(done ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // A process id that no process has now.
 pid_t endedPid() {
@@ -111,8 +99,9 @@ TEST(BulletinTemporaries, AReaderWhoLocksANewTemporaryNeverHoldsTheRun) {
     ASSERT_EQ(::stat(temporary.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u) << "open to its maker alone while it is written";
     if (geteuid() == 0) {
-        EXPECT_TRUE(asUser(otherUser, [&] { return ::open(temporary.c_str(), O_RDONLY) < 0 && errno == EACCES; }))
-            << "another user opened the new temporary";
+        EXPECT_TRUE(asUser(otherUser, otherUser, [&] {
+            return ::open(temporary.c_str(), O_RDONLY) < 0 && errno == EACCES;
+        })) << "another user opened the new temporary";
     }
     int reader = ::open(temporary.c_str(), O_RDONLY);
     ASSERT_GE(reader, 0);
@@ -184,7 +173,7 @@ TEST(BulletinTemporaries, ADirectoryFullOfTemporaryNamesCostsNoMemory) {
         }
         return true;
     };
-    ASSERT_TRUE(others ? asUser(otherUser, plant) : plant());
+    ASSERT_TRUE(others ? asUser(otherUser, otherUser, plant) : plant());
 
     RunOptions options = kudomaticIn(board.path);
     const std::string peakFile = board.file("peak");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/fault_checks.h"
+#include "harness/other_user.h"
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/small_disk.h"
@@ -139,9 +140,7 @@ TEST(FullDisk, WhileABulletinIsWrittenInPlace) {
         ASSERT_EQ(::chown(board.file("disk/BULLET8.BBS").c_str(), otherUser, boardUser), 0);
         ASSERT_EQ(::chmod(board.file("disk/BULLET8.BBS").c_str(), 0664), 0);
         fillDisk(disk);
-        RunOptions options = kudomaticIn(board.path);
-        options.args.insert(options.args.begin(), {"--reuid=4242", "--regid=4242", "--clear-groups", options.program});
-        options.program = "/usr/bin/setpriv";
+        RunOptions options = runAs(kudomaticIn(board.path), boardUser, boardUser);
         ProgramRun run;
         startProgram(run, options);
         if (c.fits) {

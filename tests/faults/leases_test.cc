@@ -42,6 +42,10 @@ const std::string oldAnsi = "yesterday's ANSI bulletin\r\n";
     if (geteuid() != 0) GTEST_SKIP() << "needs root: another user must hold the lease"
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
+#define SKIP_WITHOUT_TRACING_OTHERS() \
+    if (!tracingOtherUsersAllowed())  \
+    GTEST_SKIP()                      \
+        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 
 // The lease-break time must outlast a run that does not wait it out, so that
 // a lease still being broken after the run shows that the run did not wait.
@@ -143,7 +147,7 @@ TEST(Leases, ALeasedLeftoverCostsTheCleanUpNoWait) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_LONG_LEASE_BREAKS();
     SystemUser owner;
-    if (!systemUser("kudotest", owner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
     ScratchDir board;
     ASSERT_EQ(::chmod(board.path.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(board.file("display").c_str(), 0755), 0);
@@ -178,8 +182,8 @@ TEST(Leases, AnotherUsersLeasedFileIsRefusedAtOnce) {
     SKIP_WITHOUT_LONG_LEASE_BREAKS();
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user";
     SystemUser runner, other;
-    if (!systemUser("kudotest", runner) || !systemUser("kudoevil", other))
-        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", other);
     struct Case {
         const char* what;
         const char* file;
@@ -227,7 +231,7 @@ TEST(Leases, AGroupMembersLeasedLockFileIsRefusedAtOnce) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_LONG_LEASE_BREAKS();
     SystemUser member;
-    if (!systemUser("kudoevil", member)) GTEST_SKIP() << "cannot make the user kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", member);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chown(board.path.c_str(), 0, member.gid), 0);
@@ -257,9 +261,11 @@ TEST(Leases, AGroupMembersLeasedLockFileIsRefusedAtOnce) {
 // wait at once with its usual report, leaving the board as it was.
 TEST(Leases, EveryEndSignalEndsTheWaitForALeaseOrALock) {
     SKIP_WITHOUT_LONG_LEASE_BREAKS();
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     SystemUser owner = thisUser();
-    if (geteuid() == 0 && !systemUser("kudotest", owner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    if (geteuid() == 0) {
+        SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
+    }
     struct End {
         const char* what;
         int signal;  // 0: Ctrl+C typed

@@ -31,10 +31,10 @@ const std::string inAShared = "not to kudotest or root, in a directory others ma
 
 #define SKIP_UNLESS_ROOT() \
     if (geteuid() != 0) GTEST_SKIP() << "needs root: the planted names must belong to another user"
-#define GET_USERS(owner, member)                                           \
-    SystemUser owner, member;                                              \
-    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", member)) \
-    GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)"
+#define GET_USERS(owner, member)                 \
+    SystemUser owner, member;                    \
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner); \
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", member)
 
 void giveTo(const std::string& path, const SystemUser& user, mode_t mode) {
     ASSERT_EQ(::lchown(path.c_str(), user.uid, user.gid), 0) << path;
@@ -128,7 +128,7 @@ TEST(PlantedNames, AGroupMembersBulletinsInTheBoardUsersStickyDirectoryAreRefuse
 TEST(PlantedNames, RootFollowsNoGroupMembersLinkOutOfItsOwnStickyDirectory) {
     SKIP_UNLESS_ROOT();
     SystemUser member, root{"root", 0, 0};
-    if (!systemUser("kudoevil", member)) GTEST_SKIP() << "cannot make the user kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", member);
     ScratchDir board, home;
     makeBoard(board, root, member, 01775);
     giveDirectory(home.path, member, member.gid, 0755);

@@ -41,12 +41,16 @@ const std::string boardUsersRights = " (run with the rights of kudotest, the own
     if (geteuid() != 0) GTEST_SKIP() << "needs root: root's run in another user's directory is what is tried"
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the run cannot be held to look at it"
+#define SKIP_WITHOUT_TRACING_OTHERS() \
+    if (!tracingOtherUsersAllowed())  \
+    GTEST_SKIP()                      \
+        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 #define SKIP_WITHOUT_SETPRIV() \
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
-#define GET_USERS(owner, member)                                           \
-    SystemUser owner, member;                                              \
-    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", member)) \
-    GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)"
+#define GET_USERS(owner, member)                 \
+    SystemUser owner, member;                    \
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner); \
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", member)
 
 void giveTo(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
     ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;
@@ -319,6 +323,8 @@ TEST(RootRights, ARenamedRootOwnedMatchListGivesOnlyTheBoardUsersRights) {
 // file that descriptor holds.
 TEST(RootRights, AKudomatCfgStillOpenForWritingAfterItsChmodIsRefusedUntilMadeAnew) {
     SKIP_UNLESS_ROOT();
+    if (!tracingOtherUsersAllowed())
+        GTEST_SKIP() << "root here may not reach another user's open files (no CAP_SYS_PTRACE, as in a container)";
     GET_USERS(owner, member);
     const std::string cut = "cp kudomat.cfg kudomat.new && mv kudomat.new kudomat.cfg";
     const std::string setup =
@@ -402,7 +408,7 @@ void expectIdsOf(pid_t pid, uid_t uid, gid_t gid, const std::vector<unsigned lon
 // database. The match list a root run makes belongs to the owner too.
 TEST(RootRights, ARootRunHasTheOwnersIdsBeforeItReadsKudomatCfg) {
     SKIP_UNLESS_ROOT();
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     GET_USERS(owner, member);
     for (bool setup : {false, true}) {
         SCOPED_TRACE(setup ? "setup" : "bulletin run");
@@ -517,7 +523,7 @@ TEST(RootRights, AStopOfTheSwitchedSetupStopsTheJobWithRootsTerminalGivenBack) {
 // user's directory.
 TEST(RootRights, ARunThatIsNotRootKeepsItsIds) {
     SKIP_UNLESS_ROOT();
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     SKIP_WITHOUT_SETPRIV();
     GET_USERS(owner, member);
     ScratchDir board;

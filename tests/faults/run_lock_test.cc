@@ -37,6 +37,10 @@ const char* newAnswers[] = {"BBS", "SYSOP", "U.DAT", "B.BBS", "B.ANS", "ONE", "T
     if (geteuid() != 0) GTEST_SKIP() << "needs root: another user must hold or run"
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the holder cannot be held"
+#define SKIP_WITHOUT_TRACING_OTHERS() \
+    if (!tracingOtherUsersAllowed())  \
+    GTEST_SKIP()                      \
+        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 #define SKIP_WITHOUT_SETPRIV() \
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
 
@@ -83,7 +87,7 @@ TEST(RunLock, AUserWhoMayOnlyReadTheDirectoryNeitherStopsARunNorHoldsItsLock) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_TRACING();
     SystemUser evil;
-    if (!systemUser("kudoevil", evil)) GTEST_SKIP() << "cannot make the user kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", evil);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chmod(board.path.c_str(), 0755), 0);
@@ -115,7 +119,7 @@ TEST(RunLock, ADirectoryTheRunnerMayWriteAndSearchButNotListWorks) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_SETPRIV();
     SystemUser runner;
-    if (!systemUser("kudotest", runner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chmod(board.path.c_str(), 0733), 0);
@@ -132,10 +136,10 @@ TEST(RunLock, ADirectoryTheRunnerMayWriteAndSearchButNotListWorks) {
 // wait and says which process of which user holds the directory.
 TEST(RunLock, ARunThatGivesUpNamesTheHoldersProcessAndUser) {
     SKIP_UNLESS_ROOT();
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     SKIP_WITHOUT_SETPRIV();
     SystemUser owner;
-    if (!systemUser("kudotest", owner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
     ScratchDir board;
     makeBoard(board);
     chownAll(board, owner);
@@ -166,11 +170,11 @@ TEST(RunLock, ARunThatGivesUpNamesTheHoldersProcessAndUser) {
 // named for removal rather than waited on.
 TEST(RunLock, ALockFileThisUserMayNotOpenIsStillWaitedForOrNamed) {
     SKIP_UNLESS_ROOT();
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     SKIP_WITHOUT_SETPRIV();
     SystemUser owner, sysop;
-    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", sysop))
-        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", sysop);
     ScratchDir board;
     makeBoard(board);
     chownAll(board, owner);
@@ -251,8 +255,8 @@ TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndSaysHowToFindOut) {
     SKIP_WITHOUT_SETPRIV();
     SKIP_WITHOUT_SANDBOXED_PROC();
     SystemUser owner, sysop;
-    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", sysop))
-        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", sysop);
     ScratchDir board;
     makeBoard(board);
     chownAll(board, owner);
@@ -321,7 +325,7 @@ TEST(RunLock, AHolderThatProcHidesIsNamedByItsLockFile) {
     SKIP_WITHOUT_SETPRIV();
     SKIP_WITHOUT_SANDBOXED_PROC();
     SystemUser runner;
-    if (!systemUser("kudotest", runner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chown(board.path.c_str(), 0, runner.gid), 0);
@@ -351,8 +355,8 @@ TEST(RunLock, AnotherUsersLockFileInAStickyDirectoryIsNamedAsTheirs) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_SETPRIV();
     SystemUser runner, evil;
-    if (!systemUser("kudotest", runner) || !systemUser("kudoevil", evil))
-        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", evil);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
@@ -572,7 +576,7 @@ TEST(RunLock, SetupThatCouldNeverTakeTheLockStopsBeforeTheFirstQuestion) {
     SystemUser runner;
     if (geteuid() == 0) {
         SKIP_WITHOUT_SETPRIV();
-        if (!systemUser("kudotest", runner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+        SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
     }
     ScratchDir board;
     makeBoard(board);

@@ -49,7 +49,7 @@ constexpr uid_t otherUser = 4343;
 // The board's user where root's run takes its rights: one the user database knows.
 #define GET_KNOWN_BOARD_USER(user) \
     SystemUser user;               \
-    if (!systemUser("kudotest", user)) GTEST_SKIP() << "cannot make the user kudotest (useradd)"
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", user)
 
 BoardConfig makeBoard(const ScratchDir& board, const BoardConfig& config = BoardConfig{}) {
     writeFile(board.file("kudomat.cfg"), configBytes(config));
@@ -82,14 +82,6 @@ void expectRefused(const RunOptions& options, const std::string& cause) {
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
     expectTerminalGivenBack(run);
     expectErrorScreen(run, cause);
-}
-
-// Kudomatic run as another user, through setpriv.
-RunOptions asUser(RunOptions options, uid_t uid, gid_t gid) {
-    options.args.insert(options.args.begin(), {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
-                                               "--clear-groups", options.program});
-    options.program = "/usr/bin/setpriv";
-    return options;
 }
 
 struct Owner {
@@ -358,7 +350,7 @@ TEST(SharedBoard, ABulletinWhoseOwnerCannotBeGivenBackIsWrittenInPlace) {
     ASSERT_EQ(::stat(board.file("BULLET8.BBS").c_str(), &before), 0);
 
     ProgramRun run;
-    startProgram(run, asUser(kudomaticIn(board.path), boardUser, boardUser));
+    startProgram(run, runAs(kudomaticIn(board.path), boardUser, boardUser));
     EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
     expectNewBulletins(board);
     struct stat after {};
@@ -402,7 +394,7 @@ TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
         give(board.file("kudomat.cfg"), c.file);
         struct stat before {};
         ASSERT_EQ(::stat(board.file("kudomat.cfg").c_str(), &before), 0);
-        RunOptions options = asUser(kudomaticIn(board.path, {"setup"}), boardUser, boardUser);
+        RunOptions options = runAs(kudomaticIn(board.path, {"setup"}), boardUser, boardUser);
         if (*c.cause) {
             expectRefusedWith(options, c.cause);
             EXPECT_EQ(readFile(board.file("kudomat.cfg")), old);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <elf.h>
+#include <linux/capability.h>
 #include <sys/ptrace.h>
 #include <sys/user.h>
 #include <sys/stat.h>
@@ -219,6 +220,15 @@ bool tracingAllowed() {
         return seized;
     }();
     return allowed;
+}
+
+bool tracingOtherUsersAllowed() {
+    if (!tracingAllowed()) return false;
+    if (geteuid() != 0) return true;  // a test that is not root holds only its own runs
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("CapEff:")) return (std::stoull(line.substr(7), nullptr, 16) >> CAP_SYS_PTRACE) & 1;
+    return false;
 }
 
 pid_t heldProcess(const ProgramRun& run) { return run.heldPid > 0 ? run.heldPid : run.pid; }

@@ -31,6 +31,10 @@ struct CallPoint {
 // that hold a program skip without it.
 bool tracingAllowed();
 
+// Whether a run of another user (started through setpriv) can be held too:
+// root needs CAP_SYS_PTRACE for that, which a container's root may lack.
+bool tracingOtherUsersAllowed();
+
 // Root's program in another user's directory, on a terminal, forks the run
 // that takes that user's rights and stays to give the terminal back: a hold
 // follows it into that run, and from then on holds, releases, signals and
