@@ -25,7 +25,7 @@ TEST(BecomeDirectoryOwner, OnlyRootInAnotherUsersDirectoryTakesThatUsersRights) 
     if (::geteuid() != 0) GTEST_SKIP() << "only root takes another user's rights";
 
     SystemUser board;
-    if (!systemUser("kudotest", board)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", board);
     ASSERT_EQ(::chown(".", board.uid, board.gid), 0);
     DirectoryOwner theirs = directoryOwnerToBecome();
     EXPECT_TRUE(theirs.other);

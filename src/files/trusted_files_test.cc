@@ -71,7 +71,8 @@ TEST(TrustedFiles, AnotherUsersFileOrLinkGivesNoOrders) {
         std::string cause;
     } cases[] = {
         {"own.cfg", 0, "(no failure)"},
-        {"theirs.cfg", 0, "kudomat.cfg belongs to 4242, not to root; Kudomatic needs chown root kudomat.cfg"},
+        // The mend names the file the link leads to, and follows no link.
+        {"theirs.cfg", 0, "kudomat.cfg belongs to 4242, not to root; Kudomatic needs chown -h root theirs.cfg"},
         // The walk follows a link to its owner's own file; orders do not come through it.
         {"theirs.cfg", 4242, "kudomat.cfg is a link of 4242, not of root; Kudomatic takes no orders through it"},
     };

@@ -291,8 +291,8 @@ TEST(RunLock, SetupAtATerminalThatCannotTellTheHolderWaitsOnlyTheBoundedWait) {
     SKIP_WITHOUT_SETPRIV();
     SKIP_WITHOUT_SANDBOXED_PROC();
     SystemUser owner, sysop;
-    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", sysop))
-        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", sysop);
     ScratchDir board;
     writeFile(board.file("kudomat.lck"), "");
     ASSERT_EQ(::chown(board.file("kudomat.lck").c_str(), owner.uid, owner.gid), 0);

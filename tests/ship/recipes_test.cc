@@ -211,7 +211,7 @@ TEST(Recipes, RootsCronLinesChangeNoFileOfRootsWhateverTheBoardsUserPlanted) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root: root's crontab line is what is tried";
     if (::access("/usr/sbin/runuser", X_OK) != 0) GTEST_SKIP() << "needs runuser (util-linux), which the line runs";
     SystemUser owner;
-    if (!systemUser("kudotest", owner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
     // Every name the line and the run write in the board's directory.
     const std::vector<std::string> written = {"kudomatic.log", "BULLET8.BBS",  "BULLET8.ANS",
                                               "kudomat1.dat",  "kudomat2.dat", "kudomat.lck"};
@@ -288,7 +288,7 @@ std::vector<std::string> rootsMends() {
 TEST(Recipes, RootsMendsOfTheBoardsFilesChangeNoFileOfRootsWhateverTheBoardsUserPlanted) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root: root's mends in another user's directory are what is tried";
     SystemUser owner;
-    if (!systemUser("kudotest", owner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
     // Every name of the board's that the guide's mends name.
     const std::vector<std::string> planted = {"USERS.DAT",
                                               "kudomatic/BULLET8.BBS",
