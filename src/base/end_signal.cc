@@ -9,6 +9,7 @@ namespace kudomatic {
 namespace {
 
 volatile sig_atomic_t endSignal = 0;
+volatile sig_atomic_t breakRequested = 0;
 
 }  // namespace
 
@@ -20,6 +21,22 @@ int endSignalNoted() { return endSignal; }
 
 void checkEndSignal() {
     if (endSignal != 0) throw EndRequest{endSignal};
+}
+
+void noteKeyboardBreak() { breakRequested = 1; }
+
+bool keyboardBreakPending() { return breakRequested != 0; }
+
+void clearKeyboardBreak() { breakRequested = 0; }
+
+bool breakOrEndPending() { return endSignal != 0 || breakRequested != 0; }
+
+void checkBreakOrEnd() {
+    checkEndSignal();
+    if (keyboardBreakPending()) {
+        clearKeyboardBreak();
+        throw KeyboardBreak{};
+    }
 }
 
 }  // namespace kudomatic

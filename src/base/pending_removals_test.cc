@@ -38,6 +38,11 @@ TEST(PendingRemovals, RemovesWhatIsPendingAndNothingDropped) {
 
 TEST(PendingRemovals, FullSlotsAndOverlongNamesAreRefused) {
     EXPECT_EQ(addPendingRemoval(AT_FDCWD, std::string(5000, 'a').c_str()), -1);
+    // A name and its NUL fill the slot's 4,096 bytes at most.
+    EXPECT_EQ(addPendingRemoval(AT_FDCWD, std::string(4096, 'a').c_str()), -1);
+    int longest = addPendingRemoval(AT_FDCWD, std::string(4095, 'a').c_str());
+    EXPECT_GE(longest, 0);
+    dropPendingRemoval(longest);
     int slots[maxPendingRemovals];
     for (int& slot : slots) ASSERT_GE(slot = addPendingRemoval(AT_FDCWD, "/nonexistent/never"), 0);
     EXPECT_EQ(addPendingRemoval(AT_FDCWD, "/nonexistent/never"), -1);

@@ -19,7 +19,9 @@ struct RunFailure {
 [[noreturn]] void fail(std::string cause);
 
 // Raises RunFailure with the cause followed by ": " and the text of the
-// error number `error`, which it carries.
+// error number `error`, which it carries. A call interrupted (EINTR) by a
+// signal that asked the run to end, or by a keyboard break, is no failure
+// but that end (base/end_signal.h): that is raised instead.
 [[noreturn]] void failWithError(std::string cause, int error);
 
 // failWithError with errno: only directly after the call that failed.

@@ -58,11 +58,14 @@ KeptFiles keptFilesOf(const UserFile& userFile, const DirectoryLock& lock) {
 }
 
 WalkedPath walkBulletinPath(const char* what, const std::string& path, const KeptFiles& kept) {
-    WalkedPath walk = walkPath(path, "Cannot replace " + path);
+    const std::string cause = "Cannot replace " + path;
+    WalkedPath walk = walkPath(path, cause);
     if (exists(walk) && sameFile(walk.status, kept.userFile))
         fail(std::string("The ") + what + " bulletin path " + path + " names the user file");
     std::string own = ownFileNamed(walk, kept);
     if (!own.empty()) fail(std::string("The ") + what + " bulletin path " + path + " names " + own);
+    // Before the scan as well as at the writing.
+    refusePlantedNames(walk, true, cause);
     return walk;
 }
 

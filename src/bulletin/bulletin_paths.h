@@ -32,11 +32,12 @@ KeptFiles keptFilesOf(const UserFile& userFile, const DirectoryLock& lock);
 
 // Raises RunFailure, before anything is written, when either bulletin path
 // or the user file path names one of those files, or a bulletin path leads
-// through a symbolic link that cannot be trusted (files/path_walk.h).
+// through a symbolic link that cannot be trusted or to a name that another
+// user may have planted (files/path_walk.h).
 void checkBulletinPaths(const Config& config, const KeptFiles& kept);
 
 // Walks the path of the `what` ("MONO", "ANSI") bulletin for its writing and
-// raises RunFailure when it names one of those files.
+// raises RunFailure when it names one of those files or a planted name.
 WalkedPath walkBulletinPath(const char* what, const std::string& path, const KeptFiles& kept);
 
 }  // namespace kudomatic

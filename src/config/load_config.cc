@@ -3,9 +3,11 @@
 #include <fcntl.h>
 
 #include <string>
+#include <utility>
 
 #include "base/run_failure.h"
 #include "config/settings.h"
+#include "files/missing_file.h"
 #include "files/path_walk.h"
 #include "files/trusted_files.h"
 #include "text/cp437.h"
@@ -61,11 +63,14 @@ Config configOf(const SettingValues& values) {
     return config;
 }
 
-// An empty path would fail only where its file is opened, naming no file.
+// An empty path would fail only where its file is opened, naming no file; a
+// DOS path would be read as one name in the working directory, where a
+// bulletin would be written that the board never shows.
 void checkPath(const std::string& path, std::string SettingValues::*setting) {
     int line = lineOf(setting);
-    if (path.empty())
-        fail(std::string(settings[line - 1].name) + ", line " + std::to_string(line) + " of kudomat.cfg, is empty");
+    std::string named = std::string(settings[line - 1].name) + ", line " + std::to_string(line) + " of kudomat.cfg, ";
+    if (path.empty()) fail(named + "is empty");
+    if (isDosPath(path)) fail(named + "is " + path + " (" + dosPathText + ")");
 }
 
 }  // namespace
@@ -76,7 +81,9 @@ Config loadConfig() {
     // Looked at before it is opened, and obeyed only from those the run answers to.
     WalkedPath walk = walkPath(configFileName, cause);
     refuseUntrustedOrders(walk);
-    readFrom(file, openWalkedFile(walk, O_RDONLY, cause), configFileName);
+    Descriptor opened = openWalkedFile(walk, O_RDONLY, cause);
+    refuseOrdersOpenForWriting(walk, opened);
+    readFrom(file, std::move(opened), configFileName);
     SettingValues values;
     for (int line = 1; line <= settingCount; ++line) {
         const Setting& setting = settings[line - 1];

@@ -58,6 +58,9 @@ TEST(LoadConfig, FilesThatCannotBeLoaded) {
         {sevenTexts + "20\r\n30\r\n", "kudomat.cfg ends after line 9; it needs 10 lines"},
         {sevenTexts + "20\r\n30", "kudomat.cfg ends after line 9; it needs 10 lines"},
         {sevenTexts + "40000\r\n0\r\n0\r\n", "Line 8 of kudomat.cfg: 40000 is out of range (-32768 to 32767)"},
+        // A field of 40 bytes is shown whole; only a longer one is cut.
+        {sevenTexts + std::string(40, '9') + "\r\n0\r\n0\r\n",
+         "Line 8 of kudomat.cfg: " + std::string(40, '9') + " is out of range (-32768 to 32767)"},
         {sevenTexts + "20\r\n2.5%\r\n0\r\n", "Line 9 of kudomat.cfg: 2.5% is not a whole number"},
         // "&" asks for a 32-bit number, which these are not: no range helps them.
         {sevenTexts + "5000000000&\r\n0\r\n0\r\n", "Line 8 of kudomat.cfg: 5000000000& is not a whole number"},

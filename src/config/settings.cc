@@ -38,4 +38,9 @@ int lineOf(std::string SettingValues::*text) {
     return 0;
 }
 
+bool isPath(const Setting& setting) {
+    return setting.text == &SettingValues::userFilePath || setting.text == &SettingValues::plainBulletinPath ||
+           setting.text == &SettingValues::ansiBulletinPath;
+}
+
 }  // namespace kudomatic

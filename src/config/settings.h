@@ -47,4 +47,8 @@ extern const Setting settings[settingCount];
 // The line of kudomat.cfg (1 to 10) that holds a value of SettingValues.
 int lineOf(std::string SettingValues::*text);
 
+// Whether the setting is the path of a file (lines 3 to 5), which must be a
+// Linux path, not one written the DOS way.
+bool isPath(const Setting& setting);
+
 }  // namespace kudomatic

@@ -55,6 +55,10 @@ void ask(Console& console, int n, SettingValues& answers) {
     request.fieldLineText = setting.kind == SettingKind::text;  // texts go into kudomat.cfg's field lines
     request.awaited = awaited;
     request.answerName = answerName;
+    // Row 12 stands empty on a path's screen, below the longest answer.
+    request.linuxPath = isPath(setting);
+    request.reasonRow = 12;
+    request.reasonColumn = setting.answerColumn;
     if (setting.kind == SettingKind::text) answers.*setting.text = readLine(console, request);
     else answers.*setting.number = readInteger(console, request);
 }

@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/line_editor.h"
 #include "console/terminal.h"
+#include "files/missing_file.h"
 #include "text/cp437.h"
 #include "text/field_line_writer.h"
 #include "text/parse_number.h"
@@ -71,6 +72,19 @@ std::string refusalOf(const Key& key, const LineEditor& editor) {
     return "is longer than " + std::to_string(longestLine) + " characters";
 }
 
+// Why a path written the DOS way is not taken, shown where the request
+// leaves room; the cursor and the colours of the line stay as they were.
+void showDosPathReason(Console& console, const LineRequest& request) {
+    const int row = console.row, column = console.column;
+    const int foreground = console.foreground, background = console.background;
+    std::string reason = dosPathText;
+    reason[0] = 'A';
+    printLineAt(console, 12, request.reasonRow, request.reasonColumn, reason);
+    console.row = row;
+    console.column = column;
+    setColor(console, foreground, background);
+}
+
 struct EditedLine {
     std::string line;   // CP437, as edited
     std::string given;  // from redirected input: the line's bytes as the script gave them
@@ -121,6 +135,12 @@ EditedLine readEditedLine(Console& console, const LineRequest& request) {
             if (!refusal.empty()) {
                 if (key.code == KeyCode::Enter) fail(causeFor(request, given, refusal));
                 if (key.code != KeyCode::Break) continue;
+            }
+            if (key.code == KeyCode::Enter && request.linuxPath && isDosPath(editor.line)) {
+                if (!fromTerminal) fail(causeFor(request, given, std::string("is ") + dosPathText));
+                if (terminal) ringBell(*terminal);
+                showDosPathReason(console, request);
+                continue;
             }
             switch (applyKey(editor, key)) {
                 case KeyEffect::Edited: break;

@@ -20,12 +20,18 @@ struct LineRequest {
     // The answer in the cause of a refused script line: answerName + ", "
     // + the line as given in double quotes + ", " + what is wrong with it.
     std::string_view answerName = "The line";
+    // A path on Linux: a line written the DOS way is not taken at Enter; the
+    // bell sounds, the line stays to be mended, and why stands on the screen
+    // at reasonRow, reasonColumn.
+    bool linuxPath = false;
+    int reasonRow = 0, reasonColumn = 1;
 };
 
 // Reads a line of 0 to 255 CP437 characters, typed and edited with the keys
 // of line input; Enter ends it. Raises RunFailure when input ends first and
 // KeyboardBreak at Ctrl+C. A script cannot hear the bell: from redirected
-// input, a line with a character that is not taken raises RunFailure.
+// input, a line with a character that is not taken, or a line that is not
+// taken, raises RunFailure.
 std::string readLine(Console& console, const LineRequest& request = {});
 
 // Writes "? " and reads a line as a whole number from -32768 to 32767, asking

@@ -50,7 +50,9 @@ void lockWorkingDirectory(Console& console, DirectoryLock& lock, LockWait wait) 
         if (bounded && monotonicMillis() >= deadline && holder.cannotTell)
             fail("Cannot tell whether a run of " + holder.fileOwner + " still uses this directory: this user may " +
                  "not open " + lockFileName + ", which is " + holder.fileOwner +
-                 "'s, and the system's locks are hidden here; try again once it has ended");
+                 "'s, and the system's locks are hidden here; try again once it has ended. Where no kudomatic " +
+                 "process runs (pgrep -a kudomatic; systemctl status 'kudomatic@*'), " + lockFileName +
+                 " is left over and may be removed");
         if (bounded && monotonicMillis() >= deadline)
             fail("Another Kudomatic run is using this directory (" + describeHolder(holder) +
                  "); try again once it has ended");

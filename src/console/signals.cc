@@ -8,7 +8,6 @@
 
 #include "base/end_signal.h"
 #include "base/pending_removals.h"
-#include "base/run_failure.h"
 #include "base/standard_error.h"
 
 namespace kudomatic {
@@ -76,7 +75,6 @@ const SignalRow* rowOf(int signalNumber) {
     return nullptr;
 }
 
-volatile sig_atomic_t breakRequested = 0;
 volatile sig_atomic_t redrawRequested = 0;
 bool breakIgnoredAtStart = false;  // then only a Ctrl+C typed at the terminal is the break
 bool errorsAreTerminal = true;
@@ -110,7 +108,7 @@ void tellStandardErrorNow(const char* text) {
 void onBreak(int, siginfo_t* info, void*) {
     // With SIGINT ignored at the start only the terminal's own Ctrl+C counts.
     if (breakIgnoredAtStart && (!info || info->si_code != SI_KERNEL)) return;
-    breakRequested = 1;
+    noteKeyboardBreak();
 }
 
 void onRedraw(int) { redrawRequested = 1; }
@@ -252,21 +250,9 @@ void takeOverSignals(bool keyboardIsTerminal, bool screenIsTerminal, SignalResto
     }
 }
 
-bool keyboardBreakPending() { return breakRequested != 0; }
-
-void clearKeyboardBreak() { breakRequested = 0; }
-
 bool redrawPending() { return redrawRequested != 0; }
 
 void clearRedraw() { redrawRequested = 0; }
-
-void checkBreakOrEnd() {
-    checkEndSignal();
-    if (keyboardBreakPending()) {
-        clearKeyboardBreak();
-        throw KeyboardBreak{};
-    }
-}
 
 int waitForInputOrSignal(int fd, int timeoutMs) {
     sigset_t blocked, old;

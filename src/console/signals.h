@@ -7,6 +7,10 @@
 // which cannot unwind, gives the terminal back and removes the temporaries
 // from its handler, then takes its default action (a core dump). A signal
 // that the caller left ignored stays ignored (nohup, a background job).
+//
+// What the handlers note, the signal that ends the run and the keyboard
+// break, and the look at it (checkBreakOrEnd) are base/end_signal.h's.
+#include "base/end_signal.h"
 
 namespace kudomatic {
 
@@ -23,16 +27,6 @@ struct SignalRestore {
 // (Ctrl+Z) is taken over only where the keyboard or the screen is a
 // terminal, the resize only where the screen is.
 void takeOverSignals(bool keyboardIsTerminal, bool screenIsTerminal, SignalRestore restore);
-
-// The keyboard break: Ctrl+C came as SIGINT (outside line input) and
-// nothing has taken it yet.
-bool keyboardBreakPending();
-void clearKeyboardBreak();
-
-// Where a run may stop short: raises EndRequest after a signal that ends the
-// run (SIGTERM, a hang-up…, base/end_signal.h), and KeyboardBreak, taking
-// it, after a keyboard break.
-void checkBreakOrEnd();
 
 // The screen is to be drawn anew: the window was resized, or the program
 // resumed after a stop (only where the screen is a terminal).

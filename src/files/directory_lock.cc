@@ -12,8 +12,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/end_signal.h"
 #include "base/pending_removals.h"
 #include "base/run_failure.h"
+#include "files/shared_directory.h"
+#include "files/refused_file.h"
 #include "files/system_file.h"
 #include "files/user_names.h"
 
@@ -60,10 +63,12 @@ void shareWithWritersOfDirectory(int fd) {
     if (::fstat(fd, &file) == 0) (void)!::fchmod(fd, modeForWritersOf(directory, file));
 }
 
-// What makes an existing kudomat.lck one that no run could have made, or
-// one that a user who may not write the directory may open; empty when it is sound.
-// Where everybody may write the directory, nobody is such a user.
+// What makes an existing kudomat.lck one that no run could have made, one
+// that another user may have planted, or one that a user who may not write
+// the directory may open; empty when it is sound. Where everybody may write
+// the directory, nobody is such a user.
 std::string faultOf(const struct stat& file, const struct stat& directory) {
+    if (!mayActOn(directory, file.st_uid)) return plantedOwnerText(file.st_uid, directory);
     if (!S_ISREG(file.st_mode)) return "is not a regular file";
     if (file.st_nlink > 1) return "has another name too (a hard link)";
     mode_t allowed = (directory.st_mode & S_IWOTH) ? 0666 : modeForWritersOf(directory, file);
@@ -155,10 +160,14 @@ ExistingLockFile openExisting(Descriptor& fd, LockHolder& holder) {
         }
         fail(cause + (seen ? "; remove it" : "; remove it once no Kudomatic run is under way here"));
     }
-    Opened opened = tryReopen(look.fd.get(), O_RDWR);
+    Opened opened = tryReopenLeasable(look.fd.get(), file, O_RDWR);
     // As for every file the run opens: never by its name once more.
     if (opened.withoutProc) fail(cannotLock() + ": " + noProcText);
     look.fd.reset();  // before the lock is taken: closing it later would end that lock
+    // A run's lock file is held open for writing, which no lease allows: a leased one is no run's.
+    if (opened.error == EWOULDBLOCK)
+        fail(cannotLock() + ": a process holds a lease on " + lockFileName + ", which is " + userNameOf(file.st_uid) +
+             "'s; no run takes one, so it may be removed");
     if (opened.error == EACCES) {
         // Removing a lock file that a live run holds would let two runs work
         // here at once: that is said only where no process can hold it.
@@ -214,9 +223,10 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
             if (existing == ExistingLockFile::nameChanged) continue;
             if (existing == ExistingLockFile::heldUnopenable) return false;
         } else if (errno == EINTR) {
+            checkBreakOrEnd();  // else a resize or a stop came: another turn
             continue;
         } else {
-            failWithErrno(std::string("Cannot create ") + lockFileName + " in the working directory");
+            failCreatingInWorkingDirectory(lockFileName, errno);
         }
         struct flock whole {};
         whole.l_type = F_WRLCK;
@@ -238,8 +248,7 @@ bool tryLockWorkingDirectory(DirectoryLock& lock, LockHolder& holder) {
 }
 
 void checkLockable() {
-    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
-        failWithErrno(std::string("Cannot create ") + lockFileName + " in the working directory");
+    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) failCreatingInWorkingDirectory(lockFileName, errno);
 }
 
 }  // namespace kudomatic

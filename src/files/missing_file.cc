@@ -18,6 +18,8 @@ namespace {
 // not searched to the end for a hint.
 constexpr long mostEntriesLooked = 65536;
 
+constexpr const char* caseCounts = "; on Linux the case of a name counts)";
+
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool sameButCase(const char* entry, const std::string& name) {
@@ -28,14 +30,6 @@ bool sameButCase(const char* entry, const std::string& name) {
 }
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// " (...)" for a path with a drive letter or a backslash, else "".
-std::string dosPathHint(const std::string& path) {
-    if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':')
-        return " (a DOS path; on Linux a path has no drive letter, and / between its parts)";
-    if (path.find('\\') != std::string::npos) return " (\\ in a path; on Linux / stands between its parts)";
-    return "";
-}
 
 // The first name in the directory held by `directoryFd` that is `name` in
 // another case of its ASCII letters, or "". The directory is read through
@@ -60,12 +54,24 @@ std::string nameInOtherCase(int directoryFd, const std::string& name) {
 
 }  // namespace
 
+bool isDosPath(const std::string& path) {
+    return (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') || path.find('\\') != std::string::npos;
+}
+
 void failMissing(const WalkedPath& path, int error, const std::string& cause) {
     if (error != ENOENT && error != ENOTDIR) failWithError(cause, error);
-    std::string hint = dosPathHint(path.given);
+    std::string hint = isDosPath(path.given) ? std::string(" (") + dosPathText + ")" : "";
     if (hint.empty() && error == ENOENT && !exists(path)) {
         std::string other = nameInOtherCase(path.directoryFd.get(), path.name);
-        if (!other.empty()) hint = " (its directory holds " + other + "; on Linux the case of a name counts)";
+        if (!other.empty()) hint = " (its directory holds " + other + caseCounts;
+    }
+    // A directory on the way, in another case: which part differs.
+    if (hint.empty() && error == ENOENT && path.lackingFd.isOpen()) {
+        std::string part = path.lacking.substr(path.lacking.rfind('/') + 1);
+        std::string other = nameInOtherCase(path.lackingFd.get(), part);
+        std::string directory = directoryOf(path.lacking);
+        if (directory == ".") directory = "the working directory";
+        if (!other.empty()) hint = " (" + directory + " holds " + other + ", not " + part + caseCounts;
     }
     // The error number goes with the cause, as failWithError gives it, so
     // that the entry point can tell whose rights were refused.

@@ -9,6 +9,13 @@
 
 namespace kudomatic {
 
+// Whether a path is written the DOS way: a drive letter ("C:") first, or a
+// backslash anywhere. On Linux such a path names no file the SysOp meant.
+bool isDosPath(const std::string& path);
+
+// What such a path is, as causes and setup say it.
+inline constexpr const char* dosPathText = "a DOS path; on Linux a path has no drive letter, and / between its parts";
+
 // Raises RunFailure: the cause, the system's reason for `error`, and the
 // hint that fits the walked path, if any.
 [[noreturn]] void failMissing(const WalkedPath& path, int error, const std::string& cause);

@@ -18,7 +18,6 @@ namespace {
 
 const std::string otherCase = "; on Linux the case of a name counts)";
 const std::string dosPath = " (a DOS path; on Linux a path has no drive letter, and / between its parts)";
-const std::string backslash = " (\\ in a path; on Linux / stands between its parts)";
 
 // What a read of a missing file says, by what stands in its directory.
 TEST(MissingFile, TheCausePointsTheWayWhereItCanTell) {
@@ -41,8 +40,9 @@ TEST(MissingFile, TheCausePointsTheWayWhereItCanTell) {
          ""},
         {"C:\\TRIBBS\\MWORK\\USERS.DAT", {}, dosPath},
         {"c:USERS.DAT", {}, dosPath},
+        {"C:", {}, dosPath},
         {"C:/TRIBBS/MWORK/USERS.DAT", {}, dosPath},
-        {"TRIBBS\\USERS.DAT", {}, backslash},
+        {"TRIBBS\\USERS.DAT", {}, dosPath},
         // A DOS path says so before any other case of its name.
         {"C:\\USERS.DAT", {"c:\\users.dat"}, dosPath},
         {"1:USERS.DAT", {}, ""},
@@ -53,6 +53,33 @@ TEST(MissingFile, TheCausePointsTheWayWhereItCanTell) {
         ScratchWorkingDirectory scratch;
         ASSERT_EQ(mkdir("board", 0755), 0);
         for (const std::string& name : c.present) writeFile(name, "present\n");
+        EXPECT_EQ(failureCause([&] { openRegularForReading(c.path, "Cannot open it"); }),
+                  "Cannot open it: No such file or directory" + c.hint);
+    }
+}
+
+// A directory on the way in another case: the hint names the part that
+// differs and the directory that holds it in its case, as far as the walk got.
+TEST(MissingFile, TheCaseOfEveryPartIsLookedAt) {
+    ScratchWorkingDirectory scratch;
+    const std::string root = scratch.scratch.path;
+    ASSERT_EQ(mkdir(scratch.file("bbs").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(scratch.file("bbs/display").c_str(), 0755), 0);
+    writeFile(scratch.file("bbs/USERS.DAT"), "present\n");
+    writeFile(scratch.file("bbs/display/BULLET8.BBS"), "present\n");
+    struct Case {
+        std::string path, hint;
+    } cases[] = {
+        {root + "/BBS/USERS.DAT", " (" + root + " holds bbs, not BBS" + otherCase},
+        {root + "/bbs/DISPLAY/BULLET8.BBS", " (" + root + "/bbs holds display, not DISPLAY" + otherCase},
+        {root + "/BBS/DISPLAY/BULLET8.BBS", " (" + root + " holds bbs, not BBS" + otherCase},
+        {root + "/bbs/display/bullet8.bbs", " (its directory holds BULLET8.BBS" + otherCase},
+        {"BBS/USERS.DAT", " (the working directory holds bbs, not BBS" + otherCase},
+        {"bbs/Display/BULLET8.BBS", " (bbs holds display, not Display" + otherCase},
+        {root + "/bbs/NONE/BULLET8.BBS", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         EXPECT_EQ(failureCause([&] { openRegularForReading(c.path, "Cannot open it"); }),
                   "Cannot open it: No such file or directory" + c.hint);
     }
@@ -81,7 +108,7 @@ TEST(MissingFile, AnUnlistedDirectoryGivesNoHint) {
     std::string said;
     if (geteuid() == 0) {
         SystemUser other;
-        if (!systemUser("kudotest", other)) GTEST_SKIP() << "no other user to try it as";
+        SKIP_WITHOUT_SYSTEM_USER("kudotest", other);
         UserProcess process;
         said = startUserProcess(process, other, scratch.path, cause);
     } else {

@@ -11,7 +11,10 @@
 
 #include "base/run_failure.h"
 #include "files/missing_file.h"
+#include "files/shared_directory.h"
+#include "files/refused_file.h"
 #include "files/system_file.h"
+#include "files/user_names.h"
 
 namespace kudomatic {
 
@@ -73,6 +76,25 @@ constexpr KernelFileSystem kernelFileSystems[] = {
     {PSTOREFS_MAGIC, "pstore"},
 };
 
+// A link in /proc is the kernel's own: no user makes, swaps or plants a
+// name there, whatever owner it shows (/proc/self shows the overflow uid in a
+// user namespace that does not map the machine's root). It counts as root's.
+bool isKernelsOwnLink(int linkFd) {
+    struct statfs system;
+    return ::fstatfs(linkFd, &system) == 0 && (unsigned long)(system.f_type) == PROC_SUPER_MAGIC;
+}
+
+// Notes, once, the name met in `directory` where another user may have
+// planted it. ".." is no name anybody can plant.
+void notePlanted(std::string& planted, const std::string& part, const std::string& shown, const struct stat& status,
+                 const struct stat& directory) {
+    if (!planted.empty() || part == ".." || part == "." || mayActOn(directory, status.st_uid)) return;
+    const bool link = S_ISLNK(status.st_mode);
+    const std::string what = link ? "link " : S_ISDIR(status.st_mode) ? "directory " : "";
+    planted = what + shown + " " + plantedOwnerText(status.st_uid, directory) + "; remove it, or chown " +
+              (link ? "-h " : "") + userNameOf(directory.st_uid) + " " + shown;
+}
+
 }  // namespace
 
 std::string directoryOf(const std::string& path) {
@@ -94,11 +116,12 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
     // Ended by "/", the last part named must be a directory: where it is
     // missing or a file, the walk stops there with the path naming a directory.
     const bool slashAtEnd = path.back() == '/';
-    bool absolute = !path.empty() && path[0] == '/';
+    const bool absolute = path[0] == '/';
     std::string walked = absolute ? "/" : "";
     Opened start = tryOpenPath(absolute ? "/" : ".", O_PATH | O_DIRECTORY);
     if (!start.fd.isOpen()) failWithError(cause, start.error);
     walk.directoryFd = std::move(start.fd);
+    struct stat here = statusOf(walk.directoryFd.get(), cause);  // the directory the next part is met in
     auto& links = walk.links;
     if (ahead.empty()) ahead.push_back(".");  // the directory itself, as "/" or "//"
     while (!ahead.empty()) {
@@ -115,28 +138,33 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
             }
             walk.error = opened.error;
             walk.namesDirectory = slashAtEnd && ahead.size() == 1;  // only the mark is left
+            if (opened.error == ENOENT) {
+                walk.lackingFd = std::move(walk.directoryFd);
+                walk.lacking = next;
+            }
             walk.directoryFd.reset();
             walked = next;
             break;
         }
         Descriptor fd = std::move(opened.fd);
         struct stat status = statusOf(fd.get(), cause);
+        notePlanted(S_ISLNK(status.st_mode) ? walk.plantedLink : walk.plantedName, part, next, status, here);
         if (S_ISLNK(status.st_mode)) {
             if (links.size() == mostLinksFollowed) failWithError(cause, ELOOP);
             std::string text;
             if (int error = readLinkText(fd.get(), status, text)) failWithError(cause, error);
+            links.emplace_back(next, isKernelsOwnLink(fd.get()) ? uid_t(0) : status.st_uid);
             fd.reset();
-            links.emplace_back(next, status.st_uid);
             // A relative link leads on from the directory that holds it.
             if (!text.empty() && text[0] == '/') {
                 walked.assign(1, '/');  // as "/", which GCC 12 warns of here wrongly (-Wrestrict)
                 Opened root = tryOpenPath("/", O_PATH | O_DIRECTORY);
                 if (!root.fd.isOpen()) failWithError(cause, root.error);
                 walk.directoryFd = std::move(root.fd);
+                here = statusOf(walk.directoryFd.get(), cause);
             }
-            size_t before = ahead.size();
+            // A link to "." or "/" pushes ".", as its text ends in a directory mark.
             pushParts(ahead, text);
-            if (ahead.size() == before && ahead.empty()) ahead.push_back(".");  // a link to "." or "/"
             continue;
         }
         walked = next;
@@ -154,6 +182,7 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
             break;
         }
         walk.directoryFd = std::move(fd);
+        here = status;
     }
     walk.leadsTo = links.empty() ? path : walked;
     uid_t me = ::geteuid();
@@ -167,14 +196,24 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
     return walk;
 }
 
+void refusePlantedNames(const WalkedPath& path, bool writing, const std::string& cause) {
+    if (!path.plantedLink.empty()) fail(cause + ": " + path.plantedLink);
+    if (writing && !path.plantedName.empty()) fail(cause + ": " + path.plantedName);
+}
+
 Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& cause) {
+    refusePlantedNames(path, (flags & O_ACCMODE) != O_RDONLY, cause);
     if (path.error != 0) failMissing(path, path.error, cause);
     if (!exists(path)) failMissing(path, ENOENT, cause);
     if (S_ISDIR(path.status.st_mode)) failWithError(cause, EISDIR);
     if (!S_ISREG(path.status.st_mode)) fail(cause + ": Not a regular file");
-    Opened opened = tryReopen(path.fileFd.get(), flags);
+    Opened opened = tryReopenLeasable(path.fileFd.get(), path.status, flags);
     if (opened.withoutProc) fail(cause + ": " + noProcText);
-    if (!opened.fd.isOpen()) failWithError(cause, opened.error);
+    if (opened.error == EWOULDBLOCK)
+        fail(cause + ": a process holds a lease on it, and the run waits for a lease only on a file of its own " +
+             "user's, not of " + userNameOf(path.status.st_uid) + "'s; try again once it is let go");
+    if (!opened.fd.isOpen())
+        failRefused(cause, opened.error, path, (flags & O_ACCMODE) == O_RDONLY ? FileUse::read : FileUse::write);
     struct stat status = statusOf(opened.fd.get(), cause);
     if (!sameFile(status, path.status)) fail(cause + ": the file was replaced meanwhile");
     return std::move(opened.fd);
@@ -182,6 +221,7 @@ Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& 
 
 void refuseWhatIsNoFileToWrite(const WalkedPath& path, const std::string& cause) {
     if (path.namesDirectory) failWithError(cause, EISDIR);
+    refusePlantedNames(path, true, cause);
     int fd = exists(path) ? path.fileFd.get() : path.directoryFd.get();
     struct statfs system;
     if (fd < 0 || ::fstatfs(fd, &system) != 0) return;  // nothing there to write; the writer says so

@@ -24,6 +24,7 @@
 #include "base/standard_error.h"
 #include "files/missing_file.h"
 #include "files/path_walk.h"
+#include "files/refused_file.h"
 #include "files/replace_file_test_support.h"
 #include "files/system_file.h"
 
@@ -123,8 +124,8 @@ bool hasWriteBits(const struct stat& status) { return (status.st_mode & 0222) !=
 void checkWritable(const WalkedPath& place, const std::string& cause) {
     if (!S_ISREG(place.status.st_mode)) fail(cause + ": it is not a regular file");
     // Root may write where the bits say no; the bits still say what the owner wants.
-    if (!hasWriteBits(place.status)) fail(cause + ": the file is read-only");
-    if (::access(heldFilePath(place.fileFd.get()).c_str(), W_OK) != 0) failWithErrno(cause);
+    if (!hasWriteBits(place.status)) fail(cause + ": the file is read-only" + ownerMend(place, FileUse::write));
+    if (::access(heldFilePath(place.fileFd.get()).c_str(), W_OK) != 0) failRefused(cause, errno, place, FileUse::write);
 }
 
 // A temporary being written: removed, and its name dropped from the files to
@@ -186,8 +187,9 @@ int removeIfUnlocked(int directoryFd, const char* name, const struct stat& statu
     if (!held.fd.isOpen()) return outOfDescriptors(held.error) ? held.error : 0;
     struct stat now;
     if (::fstat(held.fd.get(), &now) != 0 || !sameFile(now, status) || !S_ISREG(now.st_mode)) return 0;
-    Opened file = tryReopen(held.fd.get(), O_RDONLY);
-    if (!file.fd.isOpen() && !outOfDescriptors(file.error)) file = tryReopen(held.fd.get(), O_WRONLY);
+    // Never waited for: a leftover that a process holds a lease on is left, as a locked one is.
+    Opened file = tryReopen(held.fd.get(), O_RDONLY | O_NONBLOCK);
+    if (!file.fd.isOpen() && !outOfDescriptors(file.error)) file = tryReopen(held.fd.get(), O_WRONLY | O_NONBLOCK);
     held.fd.reset();
     if (!file.fd.isOpen()) return outOfDescriptors(file.error) ? file.error : 0;
     if (::flock(file.fd.get(), LOCK_EX | LOCK_NB) == 0 &&

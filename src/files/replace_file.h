@@ -20,7 +20,8 @@
 // and random letters, and the writer holds a lock on it while it lives (tried
 // once: nothing another process does with it makes a run wait). The next
 // replacement of the same file removes those that a killed run left: regular,
-// of this user or of the file's owner, unlocked, of a process that is gone.
+// of this user or of the file's owner, neither locked nor leased, of a
+// process that is gone; a leased one is left at once, never waited for.
 // The directory is read as it is acted on, whatever number of names others
 // put there.
 #include <string>

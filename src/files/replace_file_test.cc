@@ -65,7 +65,8 @@ TEST(ReplaceFile, RefusedTargetsLeaveNothingBehind) {
     std::string fifo = scratch.file("FIFO.BBS");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
 
-    EXPECT_EQ(causeOf(readOnly), "Cannot replace " + readOnly + ": the file is read-only");
+    EXPECT_EQ(causeOf(readOnly),
+              "Cannot replace " + readOnly + ": the file is read-only; Kudomatic needs chmod u+w " + readOnly);
     EXPECT_EQ(causeOf(directory), "Cannot replace " + directory + ": Is a directory");
     EXPECT_EQ(causeOf(missing), "Cannot create " + missing + ": No such file or directory");
     EXPECT_EQ(causeOf(fifo), "Cannot replace " + fifo + ": it is not a regular file");
@@ -87,7 +88,8 @@ TEST(ReplaceFile, WhatCannotBeReplacedIsRefusedBeforehand) {
     EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"}) << "the probe is gone";
 
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(failureCause([&] { checkReplaceable(path); }), "Cannot replace " + path + ": the file is read-only");
+    EXPECT_EQ(failureCause([&] { checkReplaceable(path); }),
+              "Cannot replace " + path + ": the file is read-only; Kudomatic needs chmod u+w " + path);
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
 
     // A writable file in a read-only directory is written in place; a new one cannot be made.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "base/end_signal.h"
 #include "base/run_failure.h"
 
 namespace kudomatic {
@@ -18,8 +19,11 @@ Opened tryOpenAt(int directoryFd, const std::string& name, int flags) {
         return opened;
     }
     int fd;
-    do fd = ::openat(directoryFd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0600);
-    while (fd < 0 && errno == EINTR);
+    for (;;) {
+        fd = ::openat(directoryFd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd >= 0 || errno != EINTR) break;
+        checkBreakOrEnd();  // else a resize or a stop came: the open goes on
+    }
     if (fd < 0) opened.error = errno;
     opened.fd.reset(fd);
     return opened;
@@ -34,6 +38,16 @@ Opened tryReopen(int heldFd, int flags) {
     // Without /proc there is no way to open the file held; the caller says
     // so rather than that a file of the SysOp's is missing.
     opened.withoutProc = opened.error == ENOENT && !heldFilesReachable();
+    return opened;
+}
+
+Opened tryReopenLeasable(int heldFd, const struct stat& status, int flags) {
+    const bool othersFile = status.st_uid != ::geteuid();
+    Opened opened = tryReopen(heldFd, othersFile ? flags | O_NONBLOCK : flags);
+    if (othersFile && (flags & O_NONBLOCK) == 0 && opened.fd.isOpen()) {
+        int now = ::fcntl(opened.fd.get(), F_GETFL);
+        if (now >= 0) (void)::fcntl(opened.fd.get(), F_SETFL, now & ~O_NONBLOCK);
+    }
     return opened;
 }
 
@@ -76,7 +90,7 @@ Written writeAll(int fd, std::string_view bytes) {
     Written written;
     while (written.count < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + written.count, bytes.size() - written.count);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR && !breakOrEndPending()) continue;
         if (n <= 0) {
             written.error = n == 0 ? ENOSPC : errno;
             break;

@@ -28,9 +28,12 @@ struct Opened {
     bool withoutProc = false;
 };
 
-// open(2), again when interrupted. A path holding a NUL byte is refused
-// (EINVAL) rather than silently cut short. A file it creates is open only
-// to this user (0600) until the caller gives it its mode.
+// open(2). A path holding a NUL byte is refused (EINVAL) rather than
+// silently cut short. A file it creates is open only to this user (0600)
+// until the caller gives it its mode. An open that a signal interrupts (one
+// kept waiting for a lease, say) is made again, unless the signal asked the
+// run to end or was a keyboard break: that end is raised then
+// (checkBreakOrEnd), so that no open outlasts it.
 Opened tryOpenPath(const std::string& path, int flags);
 
 // openat(2) the same way, relative to an open directory.
@@ -49,6 +52,15 @@ inline constexpr const char* noProcText = "/proc is not mounted, and without it 
 // through /proc/self/fd: no name is looked up again, so nothing swapped in
 // meanwhile can be opened instead.
 Opened tryReopen(int heldFd, int flags);
+
+// tryReopen for an existing file, which its owner may hold a lease on
+// (fcntl F_SETLEASE): an open then waits for that owner to let go, as long
+// as the kernel's lease-break time (45 s by default). The run waits so only
+// for a file of its own user's: any other file (`status` says whose) is
+// opened without waiting, and one that is leased fails at once with
+// EWOULDBLOCK, for the caller to skip or refuse. Once open, the file is
+// read and written as any other.
+Opened tryReopenLeasable(int heldFd, const struct stat& status, int flags);
 
 // The names in the directory a descriptor holds, read through "." of it:
 // the same directory, not a name looked up again. Closes itself.
@@ -83,7 +95,9 @@ struct Written {
     int error = 0;
 };
 
-// Writes all of `bytes` at the descriptor's offset, again when interrupted.
+// Writes all of `bytes` at the descriptor's offset, again when interrupted,
+// unless a signal asked the run to end or a keyboard break came: then it
+// stops with EINTR, which failWithError turns into that end.
 Written writeAll(int fd, std::string_view bytes);
 
 // 0 for a system call that returned 0 or more, else errno: for the steps

@@ -1,8 +1,11 @@
 #include "files/trusted_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,12 @@ std::string namesOf(const Trusted& trusted) {
     return names;
 }
 
+// What cuts off every writer who opened the file before: a new file in its
+// place. Copied, it keeps what such a writer put in, so it is read first.
+std::string makeAnew(const std::string& given) {
+    return "kudomatic setup, or cp " + given + " kudomat.new && mv kudomat.new " + given + " once you have read it";
+}
+
 }  // namespace
 
 void refuseDirectoryOthersMayWrite() {
@@ -71,10 +80,28 @@ void refuseUntrustedOrders(const WalkedPath& file) {
     uid_t owner = file.status.st_uid;
     if (!isTrusted(trusted, owner))
         fail(file.given + " belongs to " + userNameOf(owner) + ", not to " + namesOf(trusted) +
-             "; Kudomatic needs chown " + userNameOf(trusted.directoryOwner) + " " + file.given);
+             "; Kudomatic needs chown -h " + userNameOf(trusted.directoryOwner) + " " + file.leadsTo);
     // The group bits of a file with an ACL are its mask: they cover every named user and group.
     if (file.status.st_mode & (S_IWGRP | S_IWOTH))
-        fail("Users other than its owner may write " + file.given + "; Kudomatic needs chmod go-w " + file.given);
+        fail("Users other than its owner may write " + file.given +
+             ", and one who opened it keeps writing it "
+             "whatever its mode becomes; Kudomatic needs chmod go-w " +
+             file.given + ", then the file made anew: " + makeAnew(file.given));
+}
+
+void refuseOrdersOpenForWriting(const WalkedPath& file, const Descriptor& opened) {
+    // Only the file's owner may take a lease.
+    if (file.status.st_uid != ::geteuid()) return;
+    // A lease broken by an open for writing meanwhile says so with SIGURG, which changes nothing.
+    if (::fcntl(opened.get(), F_SETSIG, SIGURG) == 0 && ::fcntl(opened.get(), F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(opened.get(), F_SETLEASE, F_UNLCK);
+        return;
+    }
+    // Without leases (switched off, or a file system that has none) nothing can be told.
+    if (errno != EAGAIN) return;
+    fail("A process holds " + file.given +
+         " open for writing; Kudomatic takes no orders from it until it is made anew, which cuts that process off: " +
+         makeAnew(file.given));
 }
 
 }  // namespace kudomatic

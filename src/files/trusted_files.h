@@ -22,4 +22,11 @@ void refuseDirectoryOthersMayWrite();
 // no such file; a file that is not a regular one fails where it is opened.
 void refuseUntrustedOrders(const WalkedPath& file);
 
+// For the run that reads it, with the file open for reading: raises
+// RunFailure where this run's user owns the file and any process still holds
+// it open for writing, such as one that opened it while others could write
+// it (a chmod leaves that descriptor writing). Where the run's user does not
+// own it, or the system has no leases, nothing can be told.
+void refuseOrdersOpenForWriting(const WalkedPath& file, const Descriptor& opened);
+
 }  // namespace kudomatic

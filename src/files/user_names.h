@@ -13,9 +13,14 @@ struct UserEntry {
     gid_t group = 0;  // the entry's group
 };
 
+// Raises RunFailure where the database cannot say (an error, not "no such
+// user"): a run must not take a user it could not look up for one unknown.
 UserEntry userEntryOf(uid_t uid);
 
 // The user's name, or its number where the database has none.
 std::string userNameOf(uid_t uid);
+
+// The group's name, or its number where the database has none.
+std::string groupNameOf(gid_t gid);
 
 }  // namespace kudomatic

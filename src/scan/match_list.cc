@@ -9,6 +9,8 @@
 #include <string>
 
 #include "base/run_failure.h"
+#include "files/shared_directory.h"
+#include "files/refused_file.h"
 #include "files/system_file.h"
 #include "scan/user_record.h"
 #include "text/text_less.h"
@@ -20,11 +22,27 @@ namespace {
 constexpr size_t listBufferSize = 64 * 1024;
 constexpr size_t longestListLine = textFieldWidth + 3;  // a quote, 30 bytes, a quote, CR LF
 
+std::string cannotCreate(const char* name) {
+    return std::string("Cannot create ") + name + " in the working directory";
+}
+
+// In a directory that others may write, a match list of another user's is
+// no leftover of a run but may be planted: the run acts on no such name.
+void refusePlanted(const char* name) {
+    struct stat directory, status;
+    if (::stat(".", &directory) != 0) failWithErrno("Cannot look at the working directory");
+    if (::lstat(name, &status) != 0) return;  // none; or the removal says what fails
+    if (!mayActOn(directory, status.st_uid))
+        fail(cannotCreate(name) + ": " + (S_ISLNK(status.st_mode) ? "link " : "") + name + " " +
+             plantedOwnerText(status.st_uid, directory) + "; remove it");
+}
+
 // Leftovers are removed and the file made anew rather than emptied: on ext4
 // emptying a file makes the next fsync (of a bulletin) wait for all of this
 // file's data to reach the disk.
 void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name) {
     writer.file.bufferSize = listBufferSize;
+    refusePlanted(name);
     if (::unlink(name) != 0 && errno != ENOENT) {
         // A read-only file system refuses to remove even a file that is not
         // there; then the creation below says what truly failed.
@@ -34,8 +52,7 @@ void startFile(FieldLineWriter& writer, MatchListLines& lines, const char* name)
         if (!(error == EROFS && absent)) failWithError(std::string("Cannot delete ") + name, error);
     }
     Opened created = tryOpenPath(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (!created.fd.isOpen())
-        failWithError(std::string("Cannot create ") + name + " in the working directory", created.error);
+    if (!created.fd.isOpen()) failCreatingInWorkingDirectory(name, created.error);
     if (::fchmod(created.fd.get(), modeForNewFile()) != 0) failWithErrno(std::string("Cannot create ") + name);
     writeTo(writer.file, std::move(created.fd), name);
     lines.bytes = std::make_unique_for_overwrite<char[]>(listBufferSize + longestListLine);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/end_signal.h"
 #include "base/run_failure.h"
 #include "files/path_walk.h"
 
@@ -44,8 +45,8 @@ void readRecordBlock(UserFile& file, uint32_t first, uint32_t count) {
     while (got < wanted) {
         ssize_t n = ::pread(file.fd.get(), file.block.get() + got, wanted - got, offset + off_t(got));
         if (n < 0) {
-            if (errno == EINTR) continue;
-            failWithErrno("Cannot read user file " + file.path);
+            if (errno == EINTR && !breakOrEndPending()) continue;
+            failWithErrno("Cannot read user file " + file.path);  // or the end that interrupted it
         }
         if (n == 0) {
             uint64_t record = (uint64_t(offset) + got) / recordSize + 1;

@@ -11,6 +11,7 @@
 #include "config/setup.h"
 #include "console/signals.h"
 #include "console/terminal.h"
+#include "console/terminal_keeper.h"
 #include "files/become_directory_owner.h"
 #include "shell/bulletin_run.h"
 #include "shell/error_screen.h"
@@ -79,7 +80,9 @@ RunEnd runProgram(Console& console, int argc, const char* const* argv) {
     try {
         clearScreen(console);
         // Before the lock is taken or kudomat.cfg read, in either run mode.
-        rights = becomeDirectoryOwner();
+        DirectoryOwner owner = directoryOwnerToBecome();
+        if (owner.other && console.terminal) keepTerminalForSwitchedRun(*console.terminal);
+        rights = becomeDirectoryOwner(owner);
         if (chooseRunMode(commandTailOf(argc, argv)) == RunMode::Setup) runSetup(console);
         else runBulletin(console);
         return {};

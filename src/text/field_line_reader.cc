@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/descriptor.h"
+#include "base/end_signal.h"
 #include "base/run_failure.h"
 #include "text/cp437.h"
 #include "text/field_line_reader_test_support.h"
@@ -25,8 +26,8 @@ int peekByte(FieldLineReader& reader) {
     if (reader.position == reader.count) {
         ssize_t got;
         do got = ::read(reader.fd.get(), reader.block.data(), reader.block.size());
-        while (got < 0 && errno == EINTR);
-        if (got < 0) failWithErrno("Cannot read " + reader.path);
+        while (got < 0 && errno == EINTR && !breakOrEndPending());
+        if (got < 0) failWithErrno("Cannot read " + reader.path);  // or the end that interrupted it
         reader.position = 0;
         reader.count = static_cast<size_t>(got);
         if (got == 0) {

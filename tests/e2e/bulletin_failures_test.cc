@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/fault_checks.h"
 #include "harness/program_run.h"
 #include "support/bulletin_board.h"
 #include "support/scratch_dir.h"
@@ -114,21 +115,26 @@ void upperCaseConfig(const ScratchDir& board) {
     std::rename(board.file("kudomat.cfg").c_str(), board.file("KUDOMAT.CFG").c_str());
 }
 
-void dosUserFilePath(const ScratchDir& board) {
-    BoardConfig config;
-    config.userFilePath = "C:\\TRIBBS\\MWORK\\USERS.DAT";
-    goodBoard(board, config);
-}
-
 void userFileInLowerCase(const ScratchDir& board) {
     goodBoard(board);
     std::rename(board.file("USERS.DAT").c_str(), board.file("users.dat").c_str());
 }
 
-void dosBulletinPath(const ScratchDir& board) {
+// Directories copied over from DOS in another case than kudomat.cfg has them.
+void userFileDirectoryInLowerCase(const ScratchDir& board) {
     BoardConfig config;
-    config.plainBulletinPath = "C:/TRIBBS/DISPLAY/BULLET8.BBS";
+    config.userFilePath = "BBS/USERS.DAT";
     goodBoard(board, config);
+    ASSERT_EQ(::mkdir(board.file("bbs").c_str(), 0755), 0);
+    std::rename(board.file("USERS.DAT").c_str(), board.file("bbs/USERS.DAT").c_str());
+}
+
+void bulletinDirectoryInLowerCase(const ScratchDir& board) {
+    BoardConfig config;
+    config.plainBulletinPath = "bbs/DISPLAY/BULLET8.BBS";
+    goodBoard(board, config);
+    ASSERT_EQ(::mkdir(board.file("bbs").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(board.file("bbs/display").c_str(), 0755), 0);
 }
 
 void readOnlyAnsiBulletin(const ScratchDir& board) {
@@ -184,27 +190,27 @@ const Case cases[] = {
      " (its directory holds KUDOMAT.CFG; on Linux the case of a name counts)",
      false,
      {}},
-    {"a DOS path of the user file",
-     dosUserFilePath,
-     "Cannot open user file C:\\TRIBBS\\MWORK\\USERS.DAT: No such file or directory"
-     " (a DOS path; on Linux a path has no drive letter, and / between its parts)",
-     false,
-     {}},
     {"the user file's name in another case",
      userFileInLowerCase,
      "Cannot open user file USERS.DAT: No such file or directory"
      " (its directory holds users.dat; on Linux the case of a name counts)",
      false,
      {}},
-    {"a DOS path of the MONO bulletin",
-     dosBulletinPath,
-     "Cannot create C:/TRIBBS/DISPLAY/BULLET8.BBS: No such file or directory"
-     " (a DOS path; on Linux a path has no drive letter, and / between its parts)",
+    {"the user file's directory in another case",
+     userFileDirectoryInLowerCase,
+     "Cannot open user file BBS/USERS.DAT: No such file or directory"
+     " (the working directory holds bbs, not BBS; on Linux the case of a name counts)",
+     false,
+     {}},
+    {"the MONO bulletin's directory in another case",
+     bulletinDirectoryInLowerCase,
+     "Cannot create bbs/DISPLAY/BULLET8.BBS: No such file or directory"
+     " (bbs holds display, not DISPLAY; on Linux the case of a name counts)",
      false,
      {"\"ANN\"", "\"BOB\""}},
     {"a read-only ANSI bulletin",
      readOnlyAnsiBulletin,
-     "Cannot replace BULLET8.ANS: the file is read-only",
+     "Cannot replace BULLET8.ANS: the file is read-only; Kudomatic needs chmod u+w BULLET8.ANS",
      true,
      {"\"ANN\"", "\"BOB\""}},
 };
@@ -215,13 +221,11 @@ std::string linesOf(const std::vector<std::string>& lines) {
     return bytes;
 }
 
-void expectErrorScreen(ProgramRun& run, const std::string& cause) {
+void expectCauseShown(ProgramRun& run, const std::string& cause) {
     int column = cause.size() <= 63 ? 18 : 1;
-    ASSERT_TRUE(waitForText(run, 15, column, cause.substr(0, 81 - column))) << screenText(run.screen);
-    if (cause.size() > 80) {
-        EXPECT_TRUE(hasText(run.screen, 16, 1, cause.substr(80))) << screenText(run.screen);
-    }
-    EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."));
+    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors.")) << screenText(run.screen);
+    EXPECT_EQ(findText(run.screen, 15, cause.substr(0, 5)), column) << screenText(run.screen);
+    EXPECT_EQ(causeOnScreen(run), cause);
     EXPECT_EQ(pcColorOf(foregroundOf(run.screen, 15, column)), 7);
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
 }
@@ -233,7 +237,7 @@ TEST(BulletinFailures, EachEndsAtTheErrorScreenWithItsCause) {
         c.setUp(board);
         ProgramRun run;
         startProgram(run, kudomaticIn(board.path));
-        expectErrorScreen(run, c.cause);
+        expectCauseShown(run, c.cause);
         if (c.plainReplaced) EXPECT_NE(readFile(board.file("BULLET8.BBS")), oldPlain);
         else EXPECT_EQ(readFile(board.file("BULLET8.BBS")), oldPlain);
         EXPECT_EQ(readFile(board.file("BULLET8.ANS")), oldAnsi);
@@ -244,6 +248,46 @@ TEST(BulletinFailures, EachEndsAtTheErrorScreenWithItsCause) {
         }
         for (const std::string& name : fileNames(board.path))
             EXPECT_EQ(name.find(".new-"), std::string::npos) << "temporary file left: " << name;
+    }
+}
+
+// A path of kudomat.cfg written the DOS way, as a board moved from DOS has
+// them, would be one name in the working directory, where a bulletin would be
+// written that the board never shows: it is refused as the file is loaded,
+// naming its line, before the user file is opened, and no file is made.
+TEST(BulletinFailures, ADosPathIsRefusedNamingItsLine) {
+    struct DosPath {
+        std::string BoardConfig::*setting;
+        std::string path, named;
+    };
+    const std::string userFile = "The user file's path, line 3 of kudomat.cfg, is ";
+    const std::string plain = "The MONO bulletin's path, line 4 of kudomat.cfg, is ";
+    const std::string ansi = "The ANSI bulletin's path, line 5 of kudomat.cfg, is ";
+    const DosPath dosPaths[] = {
+        {&BoardConfig::userFilePath, "C:\\TRIBBS\\MWORK\\USERS.DAT", userFile},
+        {&BoardConfig::userFilePath, "\\TRIBBS\\MWORK\\USERS.DAT", userFile},
+        {&BoardConfig::userFilePath, "C:USERS.DAT", userFile},
+        {&BoardConfig::userFilePath, "C:", userFile},
+        {&BoardConfig::plainBulletinPath, "C:\\TRIBBS\\DISPLAY\\BULLET8.BBS", plain},
+        {&BoardConfig::plainBulletinPath, "\\TRIBBS\\DISPLAY\\BULLET8.BBS", plain},
+        {&BoardConfig::plainBulletinPath, "c:/TRIBBS/DISPLAY/BULLET8.BBS", plain},
+        {&BoardConfig::ansiBulletinPath, "C:\\TRIBBS\\DISPLAY\\BULLET8.ANS", ansi},
+        {&BoardConfig::ansiBulletinPath, "\\TRIBBS\\DISPLAY\\BULLET8.ANS", ansi},
+        {&BoardConfig::ansiBulletinPath, "C:BULLET8.ANS", ansi},
+    };
+    for (const DosPath& c : dosPaths) {
+        SCOPED_TRACE(c.path);
+        ScratchDir board;
+        BoardConfig config;
+        config.*c.setting = c.path;
+        goodBoard(board, config);
+        const std::vector<std::string> files = fileNames(board.path);
+        expectRefusedWith(kudomaticIn(board.path),
+                          c.named + c.path +
+                              " (a DOS path; on Linux a path has no drive letter, and / between its parts)");
+        EXPECT_EQ(fileNames(board.path), files);
+        EXPECT_EQ(readFile(board.file("BULLET8.BBS")), oldPlain);
+        EXPECT_EQ(readFile(board.file("BULLET8.ANS")), oldAnsi);
     }
 }
 

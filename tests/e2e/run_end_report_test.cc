@@ -56,6 +56,42 @@ TEST(RunEndReport, TheCauseWholeOnStandardErrorWhenThatIsNotTheTerminal) {
     EXPECT_EQ(modesText(run.modesAfter), modesText(run.modesBefore));
 }
 
+// A cause longer than a row is broken between words, the last column of a
+// row so broken left empty; a word longer than a row (a path) is cut where
+// the row ends.
+TEST(RunEndReport, ALongCauseWrapsBetweenWordsOnTheErrorScreen) {
+    struct Case {
+        std::string config;
+        std::vector<std::string> rows;  // from row 15 on
+    };
+    BoardConfig longUserFilePath;
+    longUserFilePath.userFilePath = longPath;
+    std::string lineFeedsOnly;
+    for (char c : configBytes(BoardConfig{}))
+        if (c != '\r') lineFeedsOnly += c;
+    const Case cases[] = {
+        {lineFeedsOnly,
+         {"kudomat.cfg's lines end with LF alone; they must end with CR LF (kudomatic", "setup writes them so)"}},
+        {configBytes(longUserFilePath),
+         {"Cannot open user file", "a-directory-whose-name-alone-is-longer-than-half-of-a-screen-row/and-a-second-on",
+          "e-as-long-as-that/USERS.DAT: No such file or directory"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows[0]);
+        ScratchDir board;
+        writeFile(board.file("kudomat.cfg"), c.config);
+        ProgramRun run;
+        startProgram(run, kudomaticIn(board.path));
+        ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
+        for (size_t i = 0; i <= c.rows.size(); ++i) {
+            std::string row = rowText(run.screen, 15 + int(i));
+            row.erase(row.find_last_not_of(' ') + 1);
+            EXPECT_EQ(row, i < c.rows.size() ? c.rows[i] : "") << "row " << 15 + i << "\n" << screenText(run.screen);
+        }
+        EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
+    }
+}
+
 TEST(RunEndReport, EveryEndSaysOnStandardErrorHowItEnded) {
     struct Case {
         const char* what;
@@ -136,6 +172,29 @@ TEST(RunEndReport, AFinalScreenOnAFullDisk) {
     options.output = Output::file;
     options.outputPath = board.file("disk/last-run.txt");
     expectUnwrittenScreenSaid(board, options, "No space left on device");
+}
+
+// A run broken off whose final screen goes to a full disk: the break is
+// what ended it, and its status says so; the lost screen is said as well.
+TEST(RunEndReport, ABreakWhoseFinalScreenFindsTheDiskFullEndsAsABreak) {
+    ScratchDir board;
+    RunOptions options = kudomaticIn(board.path);
+    options.output = Output::file;
+    options.outputPath = "/dev/full";
+    options.errors = Output::file;
+    ProgramRun run;
+    startProgram(run, options);
+    ASSERT_TRUE(waitForModesChanged(run)) << "the program takes over the keyboard";
+    sendKeys(run, "\x03");
+    EXPECT_EQ(waitForExit(run), 130);
+    // Whether the break came before the error screen or at it is the machine's speed.
+    const std::string errors = redirectedErrors(run);
+    EXPECT_NE(errors.find("kudomatic: Broken off by a keyboard break (Ctrl+C)\n"), std::string::npos) << errors;
+    EXPECT_TRUE(
+        errors.ends_with("kudomatic: Cannot write the final screen to standard output: No space left on "
+                         "device\n"))
+        << errors;
+    EXPECT_EQ(modesText(run.modesAfter), modesText(run.modesBefore));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/fault_checks.h"
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
@@ -97,15 +98,6 @@ const std::string oldConfig =
     "\"Old BBS\"\r\n\"Old Sysop\"\r\n\"/bbs/USERS.DAT\"\r\n\"/bbs/B.BBS\"\r\n\"/bbs/B.ANS\"\r\n"
     "\"Head 1\"\r\n\"Head 2\"\r\n20\r\n30\r\n0\r\n";
 
-// The cause as the error screen shows it from row 15 on, wrapped at column 80.
-std::string causeOnScreen(const ProgramRun& run) {
-    std::string text;
-    for (int row = 15; row <= 23; ++row) text += rowText(run.screen, row);
-    text.erase(0, text.find_first_not_of(' '));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 TEST(ScriptedSetup, AnAnswerATerminalWouldRefuseEndsSetupAndKeepsTheOldFile) {
     const std::string sevenTexts = "a\nb\nc\nd\ne\nf\ng\n";
     struct Case {
@@ -124,6 +116,16 @@ TEST(ScriptedSetup, AnAnswerATerminalWouldRefuseEndsSetupAndKeepsTheOldFile) {
          "The answer to question 7, \"line\xe2\x97\x99two\", holds \xe2\x97\x99 (byte 10), which kudomat.cfg cannot carry"},
         {"one\xe2\x99\xaa\n",  // ♪
          "The answer to question 1, \"one\xe2\x99\xaa\", holds \xe2\x99\xaa (byte 13), which kudomat.cfg cannot carry"},
+        // A DOS path would name one file in the working directory.
+        {"a\nb\nC:\\TRIBBS\\MWORK\\USERS.DAT\n",
+         "The answer to question 3, \"C:\\TRIBBS\\MWORK\\USERS.DAT\", is a DOS path; on Linux a path has no drive "
+         "letter, and / between its parts"},
+        {"a\nb\nc\n\\TRIBBS\\DISPLAY\\BULLET8.BBS\n",
+         "The answer to question 4, \"\\TRIBBS\\DISPLAY\\BULLET8.BBS\", is a DOS path; on Linux a path has no drive "
+         "letter, and / between its parts"},
+        {"a\nb\nc\nd\nC:BULLET8.ANS\nf\n",
+         "The answer to question 5, \"C:BULLET8.ANS\", is a DOS path; on Linux a path has no drive letter, and / "
+         "between its parts"},
         {std::string(256, 'x') + "\n",
          "The answer to question 1, \"" + std::string(256, 'x') + "\", is longer than 255 characters"},
         // Each of these a terminal would ask again; the script's next line would answer the wrong question.

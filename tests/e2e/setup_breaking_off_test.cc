@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/fault_checks.h"
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
@@ -19,11 +20,15 @@ const std::string oldConfig =
 
 const std::string errorLine = std::string(17, ' ') + "ERROR: Please check KUDOMAT.CFG file for errors.";
 
-// The error screen with its cause line, and nothing else.
-void expectErrorScreen(const ProgramRun& run, const std::string& cause) {
-    int column = cause.size() <= 63 ? 18 : 1;
-    EXPECT_EQ(screenText(run.screen),
-              std::string(12, '\n') + errorLine + "\n\n" + std::string(column - 1, ' ') + cause + "\n");
+// The error screen with its cause, and nothing else.
+void expectErrorScreenAlone(const ProgramRun& run, const std::string& cause) {
+    const std::string top = std::string(12, '\n') + errorLine + "\n\n";
+    if (cause.size() <= 63) {
+        EXPECT_EQ(screenText(run.screen), top + std::string(17, ' ') + cause + "\n");
+        return;
+    }
+    EXPECT_EQ(screenText(run.screen).substr(0, top.size()), top);
+    EXPECT_EQ(causeOnScreen(run), cause);
 }
 
 // A key ends the error screen's pause early.
@@ -87,7 +92,7 @@ TEST(SetupBreakingOff, InputEndingBeforeTheLastAnswerLeavesTheOldFile) {
         sendKeys(run, c.script);
         closeInput(run);
         EXPECT_EQ(waitForExit(run), 1);
-        expectErrorScreen(run, "Input ended before the answer to question " + std::to_string(c.question));
+        expectErrorScreenAlone(run, "Input ended before the answer to question " + std::to_string(c.question));
         expectOldConfigAlone(scratch);
     }
 }
@@ -103,8 +108,10 @@ struct Unreplaceable {
 
 TEST(SetupBreakingOff, AFileThatCannotBeReplacedStopsSetupBeforeTheFirstQuestion) {
     const Unreplaceable cases[] = {
-        {"read-only file", 0444, 0755, "Cannot replace kudomat.cfg: the file is read-only"},
-        {"read-only file and directory", 0400, 0555, "Cannot replace kudomat.cfg: the file is read-only"},
+        {"read-only file", 0444, 0755,
+         "Cannot replace kudomat.cfg: the file is read-only; Kudomatic needs chmod u+w kudomat.cfg"},
+        {"read-only file and directory", 0400, 0555,
+         "Cannot replace kudomat.cfg: the file is read-only; Kudomatic needs chmod u+w kudomat.cfg"},
         {"read-only directory, no file", 0, 0555, "Cannot replace kudomat.cfg: its directory is read-only"},
     };
     for (const Unreplaceable& c : cases) {
@@ -120,7 +127,7 @@ TEST(SetupBreakingOff, AFileThatCannotBeReplacedStopsSetupBeforeTheFirstQuestion
         endErrorScreenPause(run);
         EXPECT_EQ(waitForExit(run), 1);
         chmod(scratch.path.c_str(), 0755);
-        expectErrorScreen(run, c.cause);
+        expectErrorScreenAlone(run, c.cause);
         EXPECT_EQ(run.screen.received.find("Question"), std::string::npos) << "a question was asked";
         if (c.fileMode) expectOldConfigAlone(scratch);
         else EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{});
@@ -134,7 +141,7 @@ TEST(SetupBreakingOff, ADirectoryNamedLikeTheFileStopsSetupBeforeTheFirstQuestio
     startSetup(run, scratch.path);
     endErrorScreenPause(run);
     EXPECT_EQ(waitForExit(run), 1);
-    expectErrorScreen(run, "Cannot replace kudomat.cfg: it is not a regular file");
+    expectErrorScreenAlone(run, "Cannot replace kudomat.cfg: it is not a regular file");
     EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"});
 }
 

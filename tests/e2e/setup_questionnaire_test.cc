@@ -91,9 +91,9 @@ TEST(SetupQuestionnaire, TenScreensAsDrawnAndTheFileTheyWrite) {
     const std::vector<std::string> typed = {
         "The Dusty Modem BBS",
         "Jane Q. Sysop",
-        "C:\\TRIBBS\\MWORK\\USERS.DAT",
-        "C:\\TRIBBS\\DISPLAY\\BULLET8.BBS",
-        "C:\\TRIBBS\\DISPLAY\\BULLET8.ANS",
+        "/srv/bbs/MWORK/USERS.DAT",
+        "/srv/bbs/DISPLAY/BULLET8.BBS",
+        "/srv/bbs/DISPLAY/BULLET8.ANS",
         "  Members, one, two, three  ",
         header2,
         "20",
@@ -277,6 +277,54 @@ TEST(SetupQuestionnaire, ANumberEndingInColumn80IsAskedAgainOnTheRowsBelowIt) {
     sendKeys(run, "\r");
     EXPECT_EQ(waitForExit(run), 0);
     EXPECT_EQ(readFile(scratch.file("kudomat.cfg")), configBytes({{"", "", "", "", "", "", ""}, {5, 0, 0}}));
+}
+
+// A path written the DOS way, as the questions' own examples are, would
+// name one file in the working directory: Enter does not take it at
+// questions 3 to 5. The bell sounds, the answer stays to be mended, the cursor
+// where it was, and row 12, which no question uses, says why. The other texts
+// take a backslash as any character.
+TEST(SetupQuestionnaire, ADosPathIsNotTakenAndStaysToBeMended) {
+    const std::string reason = "A DOS path; on Linux a path has no drive letter, and / between its parts";
+    const std::string dosPaths[] = {"C:\\TRIBBS\\MWORK\\USERS.DAT", "\\TRIBBS\\DISPLAY\\BULLET8.BBS", "C:BULLET8.ANS"};
+    const std::string linuxPaths[] = {"/srv/bbs/USERS.DAT", "/srv/bbs/BULLET8.BBS", "/srv/bbs/BULLET8.ANS"};
+    ScratchDir scratch;
+    ProgramRun run;
+    startSetup(run, scratch.path);
+    answer(run, 1, "Back\\Slash BBS");
+    answer(run, 2, "C:ook");
+    for (int n = 3; n <= 5; ++n) {
+        SCOPED_TRACE("question " + std::to_string(n));
+        const std::string& typed = dosPaths[n - 3];
+        const int end = answerColumnOf(n) + int(typed.size());
+        ASSERT_TRUE(waitForQuestion(run, n));
+        sendKeys(run, typed);
+        ASSERT_TRUE(waitForCursor(run, answerRowOf(n), end)) << screenText(run.screen);
+        int bellsBefore = run.screen.bells;
+        sendKeys(run, "\r");
+        ASSERT_TRUE(waitForText(run, 12, 8, reason)) << screenText(run.screen);
+        EXPECT_EQ(run.screen.bells, bellsBefore + 1);
+        expectColour(run, 12, 8, int(reason.size()), 12);
+        EXPECT_EQ(trimmedRow(run, 4), blanks(33) + "Question " + std::to_string(n) + " of 10");
+        EXPECT_EQ(trimmedRow(run, answerRowOf(n)), blanks(answerColumnOf(n) - 1) + typed);
+        EXPECT_EQ(cursorRow(run.screen), answerRowOf(n));
+        EXPECT_EQ(cursorColumn(run.screen), end);
+        // Mended in place: typed on, it stands in the answer's colour.
+        sendKeys(run, std::string(typed.size(), '\x7f') + linuxPaths[n - 3]);
+        ASSERT_TRUE(waitForText(run, answerRowOf(n), answerColumnOf(n), linuxPaths[n - 3] + " "))
+            << screenText(run.screen);
+        expectColour(run, answerRowOf(n), answerColumnOf(n), int(linuxPaths[n - 3].size()), 15);
+        sendKeys(run, "\r");
+    }
+    answer(run, 6, "C:\\HEAD");
+    answer(run, 7, "two");
+    answer(run, 8, "20");
+    answer(run, 9, "");
+    answer(run, 10, "");
+    EXPECT_EQ(waitForExit(run), 0);
+    EXPECT_EQ(readFile(scratch.file("kudomat.cfg")),
+              configBytes({{"Back\\Slash BBS", "C:ook", linuxPaths[0], linuxPaths[1], linuxPaths[2], "C:\\HEAD", "two"},
+                           {20, 0, 0}}));
 }
 
 // What a field line cannot carry is refused with the bell in every text

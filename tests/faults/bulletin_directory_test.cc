@@ -215,7 +215,7 @@ TEST(BulletinDirectory, AReadOnlyWorkingDirectoryIsNamedAsSuch) {
     ASSERT_TRUE(makeReadOnly(disk));
     ProgramRun run;
     startProgram(run, kudomaticIn(disk.path));
-    expectEndAtTheErrorScreen(run, "Cannot create kudomat.lck in the working directory: Read-only file system");
+    expectEndAtTheErrorScreen(run, "Cannot create kudomat.lck in " + disk.path + ": Read-only file system");
     EXPECT_EQ(readFile(disk.path + "/BULLET8.BBS"), oldPlain);
     EXPECT_EQ(readFile(disk.path + "/BULLET8.ANS"), oldAnsi);
 }

@@ -7,11 +7,8 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,9 +24,11 @@
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
+#include "support/append_only.h"
 #include "support/bulletin_board.h"
 #include "support/sanitizer_build.h"
 #include "support/scratch_dir.h"
+#include "support/user_process.h"
 #include "support/shell_command.h"
 
 namespace {
@@ -46,17 +44,6 @@ constexpr uid_t otherUser = 4343;
     if (geteuid() != 0) GTEST_SKIP() << "needs root: " << why
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
-
-// Runs `action` in a child process as `uid`; true when it succeeded.
-bool asUser(uid_t uid, const std::function<bool()>& action) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        bool done = ::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0 && action();
-        ::_exit(done ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // A process id that no process has now.
 pid_t endedPid() {
@@ -112,8 +99,9 @@ TEST(BulletinTemporaries, AReaderWhoLocksANewTemporaryNeverHoldsTheRun) {
     ASSERT_EQ(::stat(temporary.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u) << "open to its maker alone while it is written";
     if (geteuid() == 0) {
-        EXPECT_TRUE(asUser(otherUser, [&] { return ::open(temporary.c_str(), O_RDONLY) < 0 && errno == EACCES; }))
-            << "another user opened the new temporary";
+        EXPECT_TRUE(asUser(otherUser, otherUser, [&] {
+            return ::open(temporary.c_str(), O_RDONLY) < 0 && errno == EACCES;
+        })) << "another user opened the new temporary";
     }
     int reader = ::open(temporary.c_str(), O_RDONLY);
     ASSERT_GE(reader, 0);
@@ -185,7 +173,7 @@ TEST(BulletinTemporaries, ADirectoryFullOfTemporaryNamesCostsNoMemory) {
         }
         return true;
     };
-    ASSERT_TRUE(others ? asUser(otherUser, plant) : plant());
+    ASSERT_TRUE(others ? asUser(otherUser, otherUser, plant) : plant());
 
     RunOptions options = kudomaticIn(board.path);
     const std::string peakFile = board.file("peak");
@@ -260,24 +248,6 @@ TEST(BulletinTemporaries, AKilledRootRunsTemporaryHandedToTheOwnerIsRemoved) {
     expectNewBulletins(board, config);
     EXPECT_EQ(temporaryFilesIn(board.file("display")), std::vector<std::string>{ofAnotherUser});
 }
-
-// Sets a directory append-only for as long as it lives, and clears it again.
-struct AppendOnly {
-    std::string path;
-    bool set = false;
-    explicit AppendOnly(const std::string& directory) : path(directory) { set = change(FS_APPEND_FL); }
-    ~AppendOnly() {
-        if (set) change(0);
-    }
-    bool change(int flag) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                    (flags = (flags & ~FS_APPEND_FL) | flag, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-        if (fd >= 0) ::close(fd);
-        return done;
-    }
-};
 
 // In an append-only directory (chattr +a) a name can be added but never
 // renamed or removed: the bulletins there are written in place, and a

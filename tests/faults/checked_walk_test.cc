@@ -4,9 +4,7 @@
 // made, by device and inode, so the file the name now stands for stays as it
 // was, byte for byte, even where the bulletin would be written in place.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -15,6 +13,7 @@
 
 #include "harness/fault_checks.h"
 #include "harness/held_program.h"
+#include "harness/other_user.h"
 #include "harness/program_run.h"
 #include "harness/terminal_screen.h"
 #include "support/bulletin_board.h"
@@ -30,17 +29,10 @@ constexpr uid_t groupMember = 4343;
 
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
-
-// Runs `action` in a child process as `uid` with the one group `gid`; true when it succeeded.
-bool asUser(uid_t uid, gid_t gid, const std::function<bool()>& action) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        bool done = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 && action();
-        ::_exit(done ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+#define SKIP_WITHOUT_TRACING_OTHERS() \
+    if (!tracingOtherUsersAllowed())  \
+    GTEST_SKIP()                      \
+        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 
 bool linkOver(const std::string& target, const std::string& name) {
     return ::unlink(name.c_str()) == 0 && ::link(target.c_str(), name.c_str()) == 0;
@@ -67,7 +59,7 @@ void runChangedDuringTheScan(const RunOptions& options, const std::function<bool
 TEST(CheckedWalk, AHardLinkToARootsUserFileMadeDuringTheScanLeavesItWhole) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root: the user file must be root's and the run another user's";
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user";
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     ScratchDir board;
     BoardConfig config;
     writeFile(board.file("kudomat.cfg"), configBytes(config));
@@ -82,9 +74,7 @@ TEST(CheckedWalk, AHardLinkToARootsUserFileMadeDuringTheScanLeavesItWhole) {
     ASSERT_EQ(::chown(board.file("USERS.DAT").c_str(), 0, boardUser), 0);
     ASSERT_EQ(::chmod(board.file("USERS.DAT").c_str(), 0664), 0);
 
-    RunOptions options = kudomaticIn(board.path);
-    options.args.insert(options.args.begin(), {"--reuid=4242", "--regid=4242", "--clear-groups", options.program});
-    options.program = "/usr/bin/setpriv";
+    RunOptions options = runAs(kudomaticIn(board.path), boardUser, boardUser);
     runChangedDuringTheScan(
         options,
         [&] {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/fault_checks.h"
+#include "harness/other_user.h"
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/small_disk.h"
@@ -108,7 +109,8 @@ TEST(FullDisk, WhileTheMatchListsAreWritten) {
 }
 
 // A bulletin that the run cannot give back its owner is written in place: the
-// board's user runs the job on a group-writable bulletin of another user. Its
+// board's user runs the job on a group-writable bulletin of another user, in
+// a directory of the board's user that only it may write. Its
 // room is reserved before the old content goes: where the new one needs more
 // than the full disk has, the old bulletin stays whole; where the old one's
 // room suffices, the new one is written though the disk is full.
@@ -126,7 +128,8 @@ TEST(FullDisk, WhileABulletinIsWrittenInPlace) {
         SmallDisk disk(board.file("disk"), 64 * 1024);
         SKIP_WITHOUT(disk);
         ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
-        ASSERT_EQ(::chmod(disk.path.c_str(), 01777), 0);
+        ASSERT_EQ(::chown(disk.path.c_str(), boardUser, boardUser), 0);
+        ASSERT_EQ(::chmod(disk.path.c_str(), 0755), 0);
         BoardConfig config;
         config.plainBulletinPath = "disk/BULLET8.BBS";
         writeFile(board.file("kudomat.cfg"), configBytes(config));
@@ -137,9 +140,7 @@ TEST(FullDisk, WhileABulletinIsWrittenInPlace) {
         ASSERT_EQ(::chown(board.file("disk/BULLET8.BBS").c_str(), otherUser, boardUser), 0);
         ASSERT_EQ(::chmod(board.file("disk/BULLET8.BBS").c_str(), 0664), 0);
         fillDisk(disk);
-        RunOptions options = kudomaticIn(board.path);
-        options.args.insert(options.args.begin(), {"--reuid=4242", "--regid=4242", "--clear-groups", options.program});
-        options.program = "/usr/bin/setpriv";
+        RunOptions options = runAs(kudomaticIn(board.path), boardUser, boardUser);
         ProgramRun run;
         startProgram(run, options);
         if (c.fits) {

@@ -37,6 +37,10 @@ const char* newAnswers[] = {"BBS", "SYSOP", "U.DAT", "B.BBS", "B.ANS", "ONE", "T
     if (geteuid() != 0) GTEST_SKIP() << "needs root: another user must hold or run"
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the holder cannot be held"
+#define SKIP_WITHOUT_TRACING_OTHERS() \
+    if (!tracingOtherUsersAllowed())  \
+    GTEST_SKIP()                      \
+        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 #define SKIP_WITHOUT_SETPRIV() \
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
 
@@ -83,7 +87,7 @@ TEST(RunLock, AUserWhoMayOnlyReadTheDirectoryNeitherStopsARunNorHoldsItsLock) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_TRACING();
     SystemUser evil;
-    if (!systemUser("kudoevil", evil)) GTEST_SKIP() << "cannot make the user kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", evil);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chmod(board.path.c_str(), 0755), 0);
@@ -115,7 +119,7 @@ TEST(RunLock, ADirectoryTheRunnerMayWriteAndSearchButNotListWorks) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_SETPRIV();
     SystemUser runner;
-    if (!systemUser("kudotest", runner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chmod(board.path.c_str(), 0733), 0);
@@ -132,10 +136,10 @@ TEST(RunLock, ADirectoryTheRunnerMayWriteAndSearchButNotListWorks) {
 // wait and says which process of which user holds the directory.
 TEST(RunLock, ARunThatGivesUpNamesTheHoldersProcessAndUser) {
     SKIP_UNLESS_ROOT();
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     SKIP_WITHOUT_SETPRIV();
     SystemUser owner;
-    if (!systemUser("kudotest", owner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
     ScratchDir board;
     makeBoard(board);
     chownAll(board, owner);
@@ -166,11 +170,11 @@ TEST(RunLock, ARunThatGivesUpNamesTheHoldersProcessAndUser) {
 // named for removal rather than waited on.
 TEST(RunLock, ALockFileThisUserMayNotOpenIsStillWaitedForOrNamed) {
     SKIP_UNLESS_ROOT();
-    SKIP_WITHOUT_TRACING();
+    SKIP_WITHOUT_TRACING_OTHERS();
     SKIP_WITHOUT_SETPRIV();
     SystemUser owner, sysop;
-    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", sysop))
-        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", sysop);
     ScratchDir board;
     makeBoard(board);
     chownAll(board, owner);
@@ -230,6 +234,12 @@ bool procMountsAsTheSandboxHasIt() {
                .status == 0;
 }
 
+const std::string cannotTell =
+    "kudomatic: Cannot tell whether a run of kudotest still uses this directory: this user may not open "
+    "kudomat.lck, which is kudotest's, and the system's locks are hidden here; try again once it has ended. "
+    "Where no kudomatic process runs (pgrep -a kudomatic; systemctl status 'kudomatic@*'), kudomat.lck is left "
+    "over and may be removed\n";
+
 #define SKIP_WITHOUT_SANDBOXED_PROC()   \
     if (!procMountsAsTheSandboxHasIt()) \
     GTEST_SKIP() << "cannot mount /proc with subset=pid,hidepid=invisible in a mount namespace (unshare, Linux 5.8)"
@@ -237,15 +247,16 @@ bool procMountsAsTheSandboxHasIt() {
 // The same board as above, the SysOp's run in the service's sandbox: it can
 // neither open the board user's kudomat.lck nor see the system's locks. While
 // that run holds the directory, and after it was killed, the SysOp's run
-// waits its bounded wait and says it cannot tell; never to remove the file.
-TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndNeverSaysToRemoveTheFile) {
+// waits its bounded wait and says it cannot tell, and how the SysOp tells:
+// the file may be removed only where no kudomatic process runs.
+TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndSaysHowToFindOut) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_TRACING();
     SKIP_WITHOUT_SETPRIV();
     SKIP_WITHOUT_SANDBOXED_PROC();
     SystemUser owner, sysop;
-    if (!systemUser("kudotest", owner) || !systemUser("kudoevil", sysop))
-        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", sysop);
     ScratchDir board;
     makeBoard(board);
     chownAll(board, owner);
@@ -256,9 +267,6 @@ TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndNeverSaysToRemoveTheFile) {
 
     RunOptions options = withProcMountedAs(runAs(kudomaticIn(board.path), sysop), "subset=pid,hidepid=invisible");
     options.errors = Output::file;
-    const std::string cannotTell =
-        "kudomatic: Cannot tell whether a run of kudotest still uses this directory: this user may not open "
-        "kudomat.lck, which is kudotest's, and the system's locks are hidden here; try again once it has ended\n";
     for (bool holderAlive : {true, false}) {
         SCOPED_TRACE(holderAlive ? "the holder runs" : "the holder was killed");
         if (!holderAlive) {
@@ -274,6 +282,39 @@ TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndNeverSaysToRemoveTheFile) {
     }
 }
 
+// Setup at a terminal waits for as long as a holder runs, but where it
+// cannot tell whether anybody holds the directory (a kudomat.lck that a run
+// of the board user's left, the system's locks hidden), it might wait for
+// nobody: it waits the bounded wait, says so on the screen, then gives up.
+TEST(RunLock, SetupAtATerminalThatCannotTellTheHolderWaitsOnlyTheBoundedWait) {
+    SKIP_UNLESS_ROOT();
+    SKIP_WITHOUT_SETPRIV();
+    SKIP_WITHOUT_SANDBOXED_PROC();
+    SystemUser owner, sysop;
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", owner);
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", sysop);
+    ScratchDir board;
+    writeFile(board.file("kudomat.lck"), "");
+    ASSERT_EQ(::chown(board.file("kudomat.lck").c_str(), owner.uid, owner.gid), 0);
+    ASSERT_EQ(::chmod(board.file("kudomat.lck").c_str(), 0600), 0);
+    ASSERT_EQ(::chown(board.path.c_str(), owner.uid, sysop.gid), 0);
+    ASSERT_EQ(::chmod(board.path.c_str(), 0775), 0);
+    RunOptions options =
+        withProcMountedAs(runAs(kudomaticIn(board.path, {"setup"}), sysop), "subset=pid,hidepid=invisible");
+    options.errors = Output::file;
+    ProgramRun setup;
+    startProgram(setup, options);
+    for (int n = 1; n <= 10; ++n) answer(setup, n, newAnswers[n - 1]);
+    ASSERT_TRUE(waitForText(setup, 11, 6, "A run of kudotest may be using this directory; this user cannot tell."))
+        << screenText(setup.screen);
+    EXPECT_TRUE(waitForText(setup, 12, 6, "KUDOMAT.CFG is saved if it ends within 10 seconds. Ctrl+C breaks off."))
+        << screenText(setup.screen);
+    ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:", 3 * patientMs)) << screenText(setup.screen);
+    EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
+    EXPECT_EQ(redirectedErrors(setup), cannotTell);
+    EXPECT_EQ(fileNames(board.path), std::vector<std::string>{"kudomat.lck"});
+}
+
 // Root's run holds a sticky board directory of root's that the board's user
 // may write through its group, so that user's run may open the lock file.
 // /proc hides root's process from it: the holder is named by its process and
@@ -284,7 +325,7 @@ TEST(RunLock, AHolderThatProcHidesIsNamedByItsLockFile) {
     SKIP_WITHOUT_SETPRIV();
     SKIP_WITHOUT_SANDBOXED_PROC();
     SystemUser runner;
-    if (!systemUser("kudotest", runner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chown(board.path.c_str(), 0, runner.gid), 0);
@@ -306,15 +347,16 @@ TEST(RunLock, AHolderThatProcHidesIsNamedByItsLockFile) {
 }
 
 // In a sticky directory that everybody may write, another user's kudomat.lck
-// that this user may not open: the cause says that it is another user's, not
-// that users who may not write the directory may open it (there are none).
-// No process holds it, so the SysOp may remove it.
+// (neither the runner's, root's nor the directory owner's) may have been
+// planted: the cause says whose it is, not that users who may not write the
+// directory may open it (there are none). No process holds it, so the SysOp
+// may remove it.
 TEST(RunLock, AnotherUsersLockFileInAStickyDirectoryIsNamedAsTheirs) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_SETPRIV();
     SystemUser runner, evil;
-    if (!systemUser("kudotest", runner) || !systemUser("kudoevil", evil))
-        GTEST_SKIP() << "cannot make the users kudotest and kudoevil (useradd)";
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
+    SKIP_WITHOUT_SYSTEM_USER("kudoevil", evil);
     ScratchDir board;
     makeBoard(board);
     ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
@@ -329,8 +371,8 @@ TEST(RunLock, AnotherUsersLockFileInAStickyDirectoryIsNamedAsTheirs) {
     ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
     EXPECT_EQ(redirectedErrors(run),
-              "kudomatic: Cannot lock the working directory: kudomat.lck belongs to kudoevil, "
-              "and this user may not open it; no process holds it, so it may be removed\n");
+              "kudomatic: Cannot lock the working directory: kudomat.lck belongs to kudoevil, not to kudotest or "
+              "root, in a directory others may write; remove it\n");
     EXPECT_EQ(fileNames(board.path), before);
 }
 
@@ -526,15 +568,15 @@ TEST(RunLock, CtrlCWhileSetupWaitsKeepsTheOldFile) {
 }
 
 // kudomat.cfg it may write, in place, but no file in its directory: setup
-// could never take the lock, so it says so before the first question.
-// Root may make files past the permission bits, so as root the setup is
-// kudotest's, with its own kudomat.cfg in a directory of root's that
-// kudotest may only read.
+// could never take the lock, so it says so before the first question, naming
+// the directory, the user and the mend. Root may make files past the
+// permission bits, so as root the setup is kudotest's, with its own
+// kudomat.cfg in a directory of root's that kudotest may only read.
 TEST(RunLock, SetupThatCouldNeverTakeTheLockStopsBeforeTheFirstQuestion) {
     SystemUser runner;
     if (geteuid() == 0) {
         SKIP_WITHOUT_SETPRIV();
-        if (!systemUser("kudotest", runner)) GTEST_SKIP() << "cannot make the user kudotest (useradd)";
+        SKIP_WITHOUT_SYSTEM_USER("kudotest", runner);
     }
     ScratchDir board;
     makeBoard(board);
@@ -545,11 +587,19 @@ TEST(RunLock, SetupThatCouldNeverTakeTheLockStopsBeforeTheFirstQuestion) {
     ASSERT_EQ(::chmod(board.path.c_str(), 0555), 0);
     ProgramRun setup;
     RunOptions options = kudomaticIn(board.path, {"setup"});
+    options.errors = Output::file;
     startProgram(setup, geteuid() == 0 ? runAs(options, runner) : options);
     ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:")) << screenText(setup.screen);
     EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
     ::chmod(board.path.c_str(), 0755);
-    expectErrorScreen(setup, "Cannot create kudomat.lck in the working directory: Permission denied");
+    std::string cause = "Cannot create kudomat.lck in " + board.path + ": Permission denied; ";
+    if (geteuid() == 0)
+        cause +=
+            "it belongs to root, and kudotest may not write it; Kudomatic needs chown -h kudotest " + board.path + "; ";
+    else cause += std::string(getpwuid(geteuid())->pw_name) + " may not write it; Kudomatic needs ";
+    cause += "chmod u+w " + board.path;
+    expectErrorScreen(setup, cause);
+    EXPECT_EQ(redirectedErrors(setup), "kudomatic: " + cause + "\n");
     EXPECT_EQ(setup.screen.received.find("Question"), std::string::npos) << "a question was asked";
     EXPECT_EQ(readFile(board.file("kudomat.cfg")), oldConfig);
 }

@@ -20,6 +20,7 @@
 
 #include "harness/fault_checks.h"
 #include "harness/held_program.h"
+#include "harness/other_user.h"
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
@@ -34,7 +35,8 @@ const std::string oldPlain = "yesterday's MONO bulletin\r\n";
 const std::string oldAnsi = "yesterday's ANSI bulletin\r\n";
 
 // Another user of the machine (the board's own, or a hostile one), and a
-// second one; neither needs to exist in the password file.
+// second one; neither needs to exist in the password file, but root's run
+// takes the rights only of a directory owner it knows (GET_KNOWN_BOARD_USER).
 constexpr uid_t boardUser = 4242;
 constexpr uid_t otherUser = 4343;
 
@@ -44,6 +46,10 @@ constexpr uid_t otherUser = 4343;
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
+// The board's user where root's run takes its rights: one the user database knows.
+#define GET_KNOWN_BOARD_USER(user) \
+    SystemUser user;               \
+    SKIP_WITHOUT_SYSTEM_USER("kudotest", user)
 
 BoardConfig makeBoard(const ScratchDir& board, const BoardConfig& config = BoardConfig{}) {
     writeFile(board.file("kudomat.cfg"), configBytes(config));
@@ -76,14 +82,6 @@ void expectRefused(const RunOptions& options, const std::string& cause) {
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
     expectTerminalGivenBack(run);
     expectErrorScreen(run, cause);
-}
-
-// Kudomatic run as another user, through setpriv.
-RunOptions asUser(RunOptions options, uid_t uid, gid_t gid) {
-    options.args.insert(options.args.begin(), {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
-                                               "--clear-groups", options.program});
-    options.program = "/usr/bin/setpriv";
-    return options;
 }
 
 struct Owner {
@@ -319,21 +317,22 @@ TEST(SharedBoard, ReplacedBulletinsKeepOwnerGroupModeAndAttributes) {
 // whom root's setup then runs: the file keeps its owner and mode.
 TEST(SharedBoard, SetupAsRootKeepsTheOwnerAndModeOfKudomatCfg) {
     SKIP_UNLESS_ROOT();
+    GET_KNOWN_BOARD_USER(owner);
     ScratchDir board;
     makeBoard(board);
-    give(board.path, {boardUser, boardUser, 0755});
-    give(board.file("kudomat.cfg"), {boardUser, boardUser, 0640});
+    give(board.path, {owner.uid, owner.gid, 0755});
+    give(board.file("kudomat.cfg"), {owner.uid, owner.gid, 0640});
     ProgramRun setup;
     startSetup(setup, board.path);
     const char* answers[] = {"BBS", "SYSOP", "U.DAT", "B.BBS", "B.ANS", "ONE", "TWO", "20", "0", "0"};
     for (int n = 1; n <= 10; ++n) answer(setup, n, answers[n - 1]);
     EXPECT_EQ(waitForExit(setup), 0) << screenText(setup.screen);
     EXPECT_EQ(readFile(board.file("kudomat.cfg")).substr(0, 7), "\"BBS\"\r\n");
-    expectOwner(board.file("kudomat.cfg"), {boardUser, boardUser, 0640});
+    expectOwner(board.file("kudomat.cfg"), {owner.uid, owner.gid, 0640});
 }
 
-// The board's user runs the job on a bulletin that another user owns and
-// lets the group write, in a sticky directory: the owner cannot be given
+// The board's user runs the job on a bulletin that root owns and lets the
+// group write, in a sticky directory of root's: the owner cannot be given
 // back, so the file is written in place and keeps it; a set-ID bit does not
 // survive the writing.
 TEST(SharedBoard, ABulletinWhoseOwnerCannotBeGivenBackIsWrittenInPlace) {
@@ -344,21 +343,21 @@ TEST(SharedBoard, ABulletinWhoseOwnerCannotBeGivenBackIsWrittenInPlace) {
     ASSERT_EQ(::chmod(board.path.c_str(), 01777), 0);
     for (const char* name : {"kudomat.cfg", "USERS.DAT"}) give(board.file(name), {0, 0, 0644});
     writeFile(board.file("BULLET8.BBS"), std::string(20000, 'o'));
-    give(board.file("BULLET8.BBS"), {otherUser, boardUser, 04664});
+    give(board.file("BULLET8.BBS"), {0, boardUser, 04664});
     writeFile(board.file("BULLET8.ANS"), oldAnsi);
-    give(board.file("BULLET8.ANS"), {otherUser, boardUser, 0664});
+    give(board.file("BULLET8.ANS"), {0, boardUser, 0664});
     struct stat before {};
     ASSERT_EQ(::stat(board.file("BULLET8.BBS").c_str(), &before), 0);
 
     ProgramRun run;
-    startProgram(run, asUser(kudomaticIn(board.path), boardUser, boardUser));
+    startProgram(run, runAs(kudomaticIn(board.path), boardUser, boardUser));
     EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
     expectNewBulletins(board);
     struct stat after {};
     ASSERT_EQ(::stat(board.file("BULLET8.BBS").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
-    expectOwner(board.file("BULLET8.BBS"), {otherUser, boardUser, 0664});
-    expectOwner(board.file("BULLET8.ANS"), {otherUser, boardUser, 0664});
+    expectOwner(board.file("BULLET8.BBS"), {0, boardUser, 0664});
+    expectOwner(board.file("BULLET8.ANS"), {0, boardUser, 0664});
     expectOnlyTheBoardsFiles(board);
 }
 
@@ -376,12 +375,14 @@ TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
         const char* cause;  // empty: saved
     } cases[] = {
         {{otherUser, boardUser, 0664},
-         "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown root kudomat.cfg"},
+         "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown -h root kudomat.cfg"},
         {{otherUser, boardUser, 0644},
-         "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown root kudomat.cfg"},
+         "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown -h root kudomat.cfg"},
         {{boardUser, otherUser, 0664},
-         "Users other than its owner may write kudomat.cfg; Kudomatic needs chmod go-w kudomat.cfg"},
-        {{0, boardUser, 0644}, "Cannot replace kudomat.cfg: Permission denied"},
+         "Users other than its owner may write kudomat.cfg, and one who opened it keeps writing it whatever its mode "
+         "becomes; Kudomatic needs chmod go-w kudomat.cfg, then the file made anew: kudomatic setup, or cp "
+         "kudomat.cfg kudomat.new && mv kudomat.new kudomat.cfg once you have read it"},
+        {{0, boardUser, 0644}, "Cannot replace kudomat.cfg: Permission denied; it belongs to root"},
         {{boardUser, otherUser, 0640}, ""},
     };
     for (const Case& c : cases) {
@@ -393,7 +394,7 @@ TEST(SharedBoard, SetupByAUserWhoOwnsNeitherTheFileNorItsDirectory) {
         give(board.file("kudomat.cfg"), c.file);
         struct stat before {};
         ASSERT_EQ(::stat(board.file("kudomat.cfg").c_str(), &before), 0);
-        RunOptions options = asUser(kudomaticIn(board.path, {"setup"}), boardUser, boardUser);
+        RunOptions options = runAs(kudomaticIn(board.path, {"setup"}), boardUser, boardUser);
         if (*c.cause) {
             expectRefusedWith(options, c.cause);
             EXPECT_EQ(readFile(board.file("kudomat.cfg")), old);
@@ -539,7 +540,10 @@ TEST(SharedBoard, RootRefusesADirectoryOthersMayWriteWithoutTheStickyBit) {
 // owner may write (through the group, others or an ACL's mask) is not
 // obeyed, nor replaced by setup.
 TEST(SharedBoard, EveryRunRefusesAKudomatCfgOthersMayWrite) {
-    const char* refused = "Users other than its owner may write kudomat.cfg; Kudomatic needs chmod go-w kudomat.cfg";
+    const char* refused =
+        "Users other than its owner may write kudomat.cfg, and one who opened it keeps writing it whatever its mode "
+        "becomes; Kudomatic needs chmod go-w kudomat.cfg, then the file made anew: kudomatic setup, or cp "
+        "kudomat.cfg kudomat.new && mv kudomat.new kudomat.cfg once you have read it";
     for (mode_t mode : {mode_t(0646), mode_t(0664), mode_t(0620)}) {
         SCOPED_TRACE(std::to_string(mode));
         for (bool setup : {false, true}) {
@@ -563,19 +567,20 @@ TEST(SharedBoard, EveryRunRefusesAKudomatCfgOthersMayWrite) {
 // owner's rights only: a file of root's that it names stays as it was.
 TEST(SharedBoard, AKudomatCfgIsObeyedOnlyFromTheRunnerRootOrTheDirectorysOwner) {
     SKIP_UNLESS_ROOT();
+    GET_KNOWN_BOARD_USER(owner);
     const std::string refusedRootsOwn =
-        "Cannot replace roots-own: Permission denied (run with the rights of user 4242, the owner of the working "
-        "directory)";
+        "Cannot replace roots-own: Permission denied; it belongs to root; Kudomatic needs chown -h kudotest roots-own (run "
+        "with the rights of kudotest, the owner of the working directory)";
     struct Case {
         uid_t directoryOwner, configOwner;
         std::string cause;  // of the run; setup is refused only where the run is refused before the scan
         bool setupRefused;
     } cases[] = {
-        {0, otherUser, "kudomat.cfg belongs to 4343, not to root; Kudomatic needs chown root kudomat.cfg", true},
-        {boardUser, otherUser,
-         "kudomat.cfg belongs to 4343, not to 4242 or root; Kudomatic needs chown 4242 kudomat.cfg", true},
-        {boardUser, boardUser, refusedRootsOwn, false},
-        {boardUser, 0, refusedRootsOwn, false},
+        {0, otherUser, "kudomat.cfg belongs to 4343, not to root; Kudomatic needs chown -h root kudomat.cfg", true},
+        {owner.uid, otherUser,
+         "kudomat.cfg belongs to 4343, not to kudotest or root; Kudomatic needs chown -h kudotest kudomat.cfg", true},
+        {owner.uid, owner.uid, refusedRootsOwn, false},
+        {owner.uid, 0, refusedRootsOwn, false},
         {0, 0, "", false},
     };
     for (const Case& c : cases) {
@@ -614,7 +619,8 @@ TEST(SharedBoard, AKudomatCfgIsObeyedOnlyFromTheRunnerRootOrTheDirectorysOwner) 
 // nor written through, and stays as it was.
 TEST(SharedBoard, RootsSetupRefusesAKudomatCfgPlantedDuringTheQuestions) {
     SKIP_UNLESS_ROOT();
-    for (uid_t directoryOwner : {uid_t(0), boardUser}) {
+    GET_KNOWN_BOARD_USER(owner);
+    for (uid_t directoryOwner : {uid_t(0), owner.uid}) {
         for (bool link : {false, true}) {
             SCOPED_TRACE(std::to_string(directoryOwner) + (link ? " link" : " file"));
             ScratchDir board, theirs;
@@ -637,13 +643,13 @@ TEST(SharedBoard, RootsSetupRefusesAKudomatCfgPlantedDuringTheQuestions) {
             answer(setup, 10, "0");
             ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:")) << screenText(setup.screen);
             EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
-            const std::string trusted = directoryOwner == 0 ? "root" : "4242 or root";
+            const std::string trusted = directoryOwner == 0 ? "root" : "kudotest or root";
             EXPECT_EQ(redirectedErrors(setup),
                       "kudomatic: " +
                           (link ? "kudomat.cfg is a link of 4343, not of " + trusted +
                                       "; Kudomatic takes no orders through it\n"
-                                : "kudomat.cfg belongs to 4343, not to " + trusted + "; Kudomatic needs chown " +
-                                      (directoryOwner == 0 ? "root" : "4242") + " kudomat.cfg\n"));
+                                : "kudomat.cfg belongs to 4343, not to " + trusted + "; Kudomatic needs chown -h " +
+                                      (directoryOwner == 0 ? "root" : "kudotest") + " kudomat.cfg\n"));
             EXPECT_EQ(readFile(planted), configBytes(BoardConfig{}));
             expectOwner(planted, {otherUser, otherUser, 0644});
             EXPECT_EQ(fileNames(board.path), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
@@ -681,6 +687,20 @@ TEST(SharedBoard, ABulletinPathNamingTheUserFileOrTheProgramsOwnFilesIsRefused) 
         EXPECT_EQ(readFile(board.file("USERS.DAT")), before);
         EXPECT_EQ(readFile(board.file("kudomat.cfg")), configBytes(config));
         EXPECT_FALSE(fileExists(board.file("kudomat1.dat")));
+        EXPECT_FALSE(fileExists(board.file("BULLET8.ANS")));
+    }
+    // Nor a match list that a failed run left, named from another directory
+    // by a second name: found by its identity before the scan makes it anew.
+    {
+        ScratchDir board;
+        BoardConfig config;
+        config.plainBulletinPath = "sub/BULLET8.BBS";
+        makeBoard(board, config);
+        ASSERT_EQ(::mkdir(board.file("sub").c_str(), 0755), 0);
+        writeFile(board.file("kudomat1.dat"), "\"LEFT OVER\"\r\n");
+        ASSERT_EQ(::link(board.file("kudomat1.dat").c_str(), board.file("sub/BULLET8.BBS").c_str()), 0);
+        expectRefused(kudomaticIn(board.path), "The MONO bulletin path sub/BULLET8.BBS names kudomat1.dat");
+        EXPECT_EQ(readFile(board.file("sub/BULLET8.BBS")), "\"LEFT OVER\"\r\n");
         EXPECT_FALSE(fileExists(board.file("BULLET8.ANS")));
     }
     // Nor is the directory's lock file a user file.

@@ -4,13 +4,16 @@
 // (proc, sysfs) are no bulletins, and a run without /proc says that, not
 // that a file of the SysOp's is missing.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "harness/fault_checks.h"
+#include "harness/other_user.h"
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
@@ -126,30 +129,121 @@ TEST(SystemPaths, ProcSelfIsTheRunsOwnProcess) {
     EXPECT_EQ(readFile(board.file("BULLET8.BBS")), expectedPlainBulletin(config, {}));
 }
 
+constexpr uid_t boardUser = 4242;  // need not exist in the password file
+
+// The program in a user namespace of its own that maps only the user who
+// runs it, as Debian's builders run (as root, the board's user 4242 runs
+// it, with the board given to them): the machine's root is nobody there,
+// so /proc/self shows the overflow uid as its owner. Empty, or why such a
+// namespace cannot be had here.
+
+std::string inUserNamespace(RunOptions& options, const ScratchDir& board) {
+    const bool root = geteuid() == 0;
+    if (root && ::access("/usr/bin/setpriv", X_OK) != 0) return "needs setpriv (util-linux) to run as another user";
+    std::vector<std::string> words = {"--user", "--map-current-user",
+                                      root ? programTheUserMayRun(options.program, boardUser, boardUser)
+                                           : options.program};
+    words.insert(words.end(), options.args.begin(), options.args.end());
+    options.program = "/usr/bin/unshare";
+    options.args = words;
+    std::string asBoardUser;
+    if (root) {
+        asBoardUser = "setpriv --reuid=4242 --regid=4242 --clear-groups ";
+        options = runAs(options, boardUser, boardUser);
+        for (const std::string& name : fileNames(board.path))
+            if (::lchown(board.file(name).c_str(), boardUser, boardUser) != 0) return "cannot give the board away";
+        if (::chown(board.path.c_str(), boardUser, boardUser) != 0) return "cannot give the board away";
+    }
+    CommandResult probe = runCommand(asBoardUser +
+                                     "unshare --user --map-current-user sh -c 'test \"$(stat -c %u "
+                                     "/proc/self)\" != 0' 2>&1");
+    if (probe.status != 0) return "cannot make a user namespace that leaves root unmapped here: " + probe.output;
+    return "";
+}
+
+// There a link in /proc is still the kernel's own, whatever owner it shows,
+// and the run reads its own environment and its own working directory
+// through /proc/self. A link of root's anywhere else shows the same owner and
+// is refused, as any link of a stranger's: where the link is counts, not the
+// owner it shows.
+TEST(SystemPaths, LinksInProcAreTheKernelsOwnInAUserNamespaceWithoutRoot) {
+    struct Case {
+        const char* what;
+        std::string userFile;
+        std::vector<BulletinRow> listed;  // none for the environment, no user file
+        std::string cause;                // of a refused run
+        bool asRoot = false;              // the link must be root's
+    } cases[] = {
+        {"/proc/self", "/proc/self/environ", {}, ""},
+        {"a link in /proc/self", "/proc/self/cwd/USERS.DAT", listed, ""},
+        {"root's link elsewhere",
+         "ROOTS-LINK",
+         {},
+         "Cannot open user file ROOTS-LINK: link ROOTS-LINK is another user's, and leads to a file not theirs",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asRoot && geteuid() != 0) continue;  // only root can make it
+        ScratchDir board;
+        BoardConfig config;
+        config.userFilePath = c.userFile;
+        writeFile(board.file("kudomat.cfg"), configBytes(config));
+        writeFile(board.file("USERS.DAT"), userFileBytes(users));
+        RunOptions options = kudomaticIn(board.path);
+        std::string whyNot = inUserNamespace(options, board);
+        if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+        if (c.asRoot) {
+            ASSERT_EQ(::symlink("USERS.DAT", board.file("ROOTS-LINK").c_str()), 0);
+        }
+        if (!c.cause.empty()) {
+            EXPECT_EQ(causeOfFailedRun(options), c.cause);
+            continue;
+        }
+        options.errors = Output::file;
+        ProgramRun run;
+        startProgram(run, options);
+        EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+        EXPECT_EQ(redirectedErrors(run), "");
+        EXPECT_EQ(readFile(board.file("BULLET8.BBS")), expectedPlainBulletin(config, c.listed));
+        EXPECT_EQ(readFile(board.file("BULLET8.ANS")), expectedAnsiBulletin(config, c.listed));
+    }
+}
+
 // ---- the kernel's own file systems ----
 
 // A setting of the kernel named as a bulletin is refused before anything is
 // written, whoever runs it. As root the run is in a UTS namespace of its
 // own, so that not even a fault here could change the machine's domain name.
+// Where a builder's chroot has not mounted one of these file systems, its
+// cases are left out, and the test says so once the others are done.
 TEST(SystemPaths, TheKernelsOwnFileSystemsAreNoBulletins) {
     struct Case {
         std::string path;
+        unsigned long magic;  // of the file system the path must be on (statfs(2))
         std::string cause;
     } cases[] = {
-        {"/proc/sys/kernel/domainname",
+        {"/proc/sys/kernel/domainname", PROC_SUPER_MAGIC,
          "Cannot replace /proc/sys/kernel/domainname: it is on proc, the kernel's own file system, where no file "
          "is written"},
-        {"/proc/sys/kernel/KUDOMAT.BBS",
+        {"/proc/sys/kernel/KUDOMAT.BBS", PROC_SUPER_MAGIC,
          "Cannot replace /proc/sys/kernel/KUDOMAT.BBS: it is on proc, the kernel's own file system, where no file "
          "is written"},
-        {"/sys/kernel/KUDOMAT.BBS",
+        {"/sys/kernel/KUDOMAT.BBS", SYSFS_MAGIC,
          "Cannot replace /sys/kernel/KUDOMAT.BBS: it is on sysfs, the kernel's own file system, where no file is "
          "written"},
     };
     bool root = geteuid() == 0;
     if (root && runCommand("unshare -u true").status != 0) GTEST_SKIP() << "needs unshare -u (util-linux)";
+    std::string leftOut;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        struct statfs system;
+        std::string directory = c.path.substr(0, c.path.rfind('/'));
+        if (::statfs(directory.c_str(), &system) != 0 || (unsigned long)(system.f_type) != c.magic) {
+            leftOut += (leftOut.empty() ? "" : ", ") + c.path;
+            continue;
+        }
         ScratchDir board;
         BoardConfig config;
         config.plainBulletinPath = c.path;
@@ -163,6 +257,9 @@ TEST(SystemPaths, TheKernelsOwnFileSystemsAreNoBulletins) {
         EXPECT_EQ(causeOfFailedRun(options), c.cause);
         EXPECT_EQ(filesButMatchLists(board), (std::vector<std::string>{"USERS.DAT", "kudomat.cfg"}));
     }
+    if (!leftOut.empty())
+        GTEST_SKIP() << "the kernel's file system is not mounted here (a chroot without /proc or /sys?), so not tried: "
+                     << leftOut;
 }
 
 // ---- without /proc ----

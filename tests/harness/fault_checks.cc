@@ -13,6 +13,21 @@ void expectTerminalGivenBack(const ProgramRun& run) {
     EXPECT_FALSE(run.screen.altScreenUsed);
 }
 
+std::string causeOnScreen(const ProgramRun& run) {
+    std::string text;
+    bool lastRowFull = true;
+    for (int row = 15; row <= 23; ++row) {
+        std::string line = rowText(run.screen, row);
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (line.empty()) break;
+        if (!text.empty() && !lastRowFull) text += ' ';
+        lastRowFull = line.size() == 80;
+        text += line;
+    }
+    text.erase(0, text.find_first_not_of(' '));
+    return text;
+}
+
 void expectErrorScreen(const ProgramRun& run, const std::string& cause) {
     EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."))
         << screenText(run.screen);
@@ -20,8 +35,8 @@ void expectErrorScreen(const ProgramRun& run, const std::string& cause) {
     std::string row = rowText(run.screen, 15);
     row.erase(row.find_last_not_of(' ') + 1);
     bool underError = row.rfind(std::string(17, ' ') + cause, 0) == 0 && row.size() - 17 <= 63;
-    bool atTheEdge = row.rfind(cause, 0) == 0 && row.size() > 63;
-    EXPECT_TRUE(underError || atTheEdge) << "cause line: " << rowText(run.screen, 15);
+    bool atTheEdge = row.size() > 63 && causeOnScreen(run).rfind(cause, 0) == 0;
+    EXPECT_TRUE(underError || atTheEdge) << "cause: " << causeOnScreen(run);
 }
 
 void expectRefusedWith(RunOptions options, const std::string& cause) {

@@ -10,7 +10,11 @@
 // The modes as found, the cursor shown, no alternate screen.
 void expectTerminalGivenBack(const ProgramRun& run);
 
-// Row 13's two texts and the cause line on row 15 (in column 18 when the
+// The cause as the error screen shows it on rows 15 to 23: a row that ends
+// short of the right edge was broken at a blank, a full one was cut.
+std::string causeOnScreen(const ProgramRun& run);
+
+// Row 13's two texts and the cause from row 15 on (in column 18 when the
 // whole cause fits there, else in column 1); `cause` may be its start.
 void expectErrorScreen(const ProgramRun& run, const std::string& cause);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <elf.h>
+#include <linux/capability.h>
 #include <sys/ptrace.h>
 #include <sys/user.h>
 #include <sys/stat.h>
@@ -99,7 +100,8 @@ void noteEnd(ProgramRun& run, int status) {
 std::set<pid_t> held;
 
 // System-call stops told apart from signals; an exec is an event, not a SIGTRAP.
-constexpr long traceOptions = PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC;
+// A fork is followed: the run that root's program forks off is the one to hold.
+constexpr long traceOptions = PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC | PTRACE_O_TRACEFORK;
 
 // Waits for the next stop of a traced process, reading the output meanwhile.
 // Patient by the clock, not by the number of looks: a slow machine gets as long.
@@ -169,6 +171,19 @@ bool hold(ProgramRun& run, pid_t pid, const CallPoint& point, int timeoutMs) {
             return false;
         }
         stopped = true;
+        if (status >> 16 == PTRACE_EVENT_FORK) {
+            // The run forked off starts held; the program that forked it goes on untraced.
+            unsigned long child = 0;
+            int childStatus = 0;
+            if (ptrace(PTRACE_GETEVENTMSG, pid, 0, &child) != 0 ||
+                waitpid(pid_t(child), &childStatus, __WALL) != pid_t(child) || ptrace(PTRACE_DETACH, pid, 0, 0) != 0) {
+                ADD_FAILURE() << "harness: cannot follow the program into its child: " << std::strerror(errno);
+                return false;
+            }
+            pid = pid_t(child);
+            run.heldPid = pid;
+            continue;
+        }
         if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
             // The first interruption, or a signal on its way to the program.
             if (status >> 16 == 0) deliver = WSTOPSIG(status);
@@ -207,7 +222,20 @@ bool tracingAllowed() {
     return allowed;
 }
 
-bool holdAt(ProgramRun& run, const CallPoint& point, int timeoutMs) { return hold(run, run.pid, point, timeoutMs); }
+bool tracingOtherUsersAllowed() {
+    if (!tracingAllowed()) return false;
+    if (geteuid() != 0) return true;  // a test that is not root holds only its own runs
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("CapEff:")) return (std::stoull(line.substr(7), nullptr, 16) >> CAP_SYS_PTRACE) & 1;
+    return false;
+}
+
+pid_t heldProcess(const ProgramRun& run) { return run.heldPid > 0 ? run.heldPid : run.pid; }
+
+bool holdAt(ProgramRun& run, const CallPoint& point, int timeoutMs) {
+    return hold(run, heldProcess(run), point, timeoutMs);
+}
 
 bool holdProcessAt(ProgramRun& run, pid_t pid, const CallPoint& point, int timeoutMs) {
     return hold(run, pid, point, timeoutMs);
@@ -215,12 +243,13 @@ bool holdProcessAt(ProgramRun& run, pid_t pid, const CallPoint& point, int timeo
 
 bool holdNow(ProgramRun& run) {
     int status = 0;
-    if (ptrace(PTRACE_SEIZE, run.pid, 0, traceOptions) != 0 || ptrace(PTRACE_INTERRUPT, run.pid, 0, 0) != 0 ||
-        !nextStop(run, run.pid, status)) {
+    const pid_t pid = heldProcess(run);
+    if (ptrace(PTRACE_SEIZE, pid, 0, traceOptions) != 0 || ptrace(PTRACE_INTERRUPT, pid, 0, 0) != 0 ||
+        !nextStop(run, pid, status)) {
         ADD_FAILURE() << "harness: cannot hold the program: " << std::strerror(errno);
         return false;
     }
-    held.insert(run.pid);
+    held.insert(pid);
     return true;
 }
 
@@ -254,7 +283,7 @@ bool startHeld(ProgramRun& run, const RunOptions& options) {
     return true;
 }
 
-void releaseProgram(ProgramRun& run, int signal) { releaseProcess(run.pid, signal); }
+void releaseProgram(ProgramRun& run, int signal) { releaseProcess(heldProcess(run), signal); }
 
 void releaseProcess(pid_t pid, int signal) {
     held.erase(pid);
@@ -276,7 +305,7 @@ bool faultAtNextStep([[maybe_unused]] ProgramRun& run) {
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__s390x__)
     Registers registers{};
     iovec all{&registers, sizeof registers};
-    if (ptrace(PTRACE_GETREGSET, run.pid, NT_PRSTATUS, &all) != 0) {
+    if (ptrace(PTRACE_GETREGSET, heldProcess(run), NT_PRSTATUS, &all) != 0) {
         ADD_FAILURE() << "harness: cannot read the program's registers: " << std::strerror(errno);
         return false;
     }
@@ -290,7 +319,7 @@ bool faultAtNextStep([[maybe_unused]] ProgramRun& run) {
     registers.psw.addr = 0;
 #endif
     // Set back as many bytes as the system gave (it says so in all.iov_len).
-    if (ptrace(PTRACE_SETREGSET, run.pid, NT_PRSTATUS, &all) != 0) {
+    if (ptrace(PTRACE_SETREGSET, heldProcess(run), NT_PRSTATUS, &all) != 0) {
         ADD_FAILURE() << "harness: cannot set the program's registers: " << std::strerror(errno);
         return false;
     }
@@ -410,7 +439,9 @@ bool waitForKeyboardWait(ProgramRun& run, pid_t pid, bool timeLimited, int timeo
 
 }  // namespace
 
-bool waitForKeyWait(ProgramRun& run, int timeoutMs) { return waitForKeyboardWait(run, run.pid, false, timeoutMs); }
+bool waitForKeyWait(ProgramRun& run, int timeoutMs) {
+    return waitForKeyboardWait(run, heldProcess(run), false, timeoutMs);
+}
 
 bool waitForTimedKeyWait(ProgramRun& run, pid_t pid, int timeoutMs) {
     return waitForKeyboardWait(run, pid, true, timeoutMs);

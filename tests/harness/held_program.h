@@ -31,6 +31,17 @@ struct CallPoint {
 // that hold a program skip without it.
 bool tracingAllowed();
 
+// Whether a run of another user (started through setpriv) can be held too:
+// root needs CAP_SYS_PTRACE for that, which a container's root may lack.
+bool tracingOtherUsersAllowed();
+
+// Root's program in another user's directory, on a terminal, forks the run
+// that takes that user's rights and stays to give the terminal back: a hold
+// follows it into that run, and from then on holds, releases, signals and
+// looks of these calls reach it (heldProcess), while the exit status stays
+// the program's (run.pid).
+pid_t heldProcess(const ProgramRun& run);
+
 // Runs the program (reading its output meanwhile) until it has made the call,
 // and holds it as the call returns. A program held already goes on from
 // where it is held, so that the n-th call counts from there exactly. False,

@@ -38,6 +38,7 @@ struct RunOptions {
 
 struct ProgramRun {
     pid_t pid = -1;
+    pid_t heldPid = -1;   // the process a hold followed into: the run that root's program forked off, or -1
     int master = -1;      // our end of the pseudo-terminal
     int inputPipe = -1;   // our end of the program's standard input (Input::pipe)
     int outputFile = -1;  // the program's standard output (Output::file)

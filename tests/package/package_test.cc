@@ -84,6 +84,8 @@ TEST(Package, HoldsTheShippedFiles) {
     EXPECT_EQ(controlField(package, "Package"), "kudomatic\n");
     EXPECT_EQ(controlField(package, "Version"), KUDOMATIC_VERSION "\n") << "debian/changelog and CMakeLists.txt";
     EXPECT_EQ(controlField(package, "Section"), "utils\n");
+    // A program of any architecture serves the machine that installs it.
+    EXPECT_EQ(controlField(package, "Multi-Arch"), "foreign\n");
     EXPECT_NE(controlField(package, "Maintainer"), "\n");
     EXPECT_NE(controlField(package, "Description").find("TriBBS"), std::string::npos);
     // Computed from the program itself: the C library at least, nothing of the tests.
@@ -228,6 +230,28 @@ TEST(Package, LintianFindsNoErrorOrWarning) {
         for (const char* tag : {"hardening-no-", "binary-has-unneeded-section", "uncompressed-manual-page"})
             EXPECT_EQ(line.find(tag), std::string::npos) << line;
     }
+    EXPECT_EQ(lintian.status, 0) << lintian.output;
+}
+
+// The source package as a sponsor uploads it, made by dpkg-source from a
+// copy of the tree as a fresh clone holds it: lintian, with every tag it
+// knows, says nothing of it beyond the overrides in debian/source.
+TEST(Package, LintianSaysNothingOfTheSourcePackageBeyondItsOverrides) {
+    for (const char* tool : {"lintian", "dpkg-source"})
+        if (runCommand(std::string("command -v ") + tool).status != 0) GTEST_SKIP() << tool << " is not installed";
+    ScratchDir scratch;
+    std::string tree = scratch.file("kudomatic-" KUDOMATIC_VERSION);
+    fs::create_directory(tree);
+    CommandResult made =
+        runCommand("tar -C " + shellQuote(sourceDir) + " --exclude=./.git --exclude='./build*' -cf - . | tar -C " +
+                   shellQuote(tree) + " -xf - && cd " + shellQuote(scratch.path) + " && dpkg-source -b " +
+                   shellQuote(fs::path(tree).filename().string()) + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    CommandResult lintian = runCommand("lintian -I -E --pedantic " +
+                                       shellQuote(scratch.file("kudomatic_" KUDOMATIC_VERSION ".dsc")) + " 2>&1");
+    std::istringstream lines(lintian.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line != "running with root privileges is not recommended!") ADD_FAILURE() << line;
     EXPECT_EQ(lintian.status, 0) << lintian.output;
 }
 

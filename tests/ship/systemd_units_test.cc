@@ -144,7 +144,8 @@ TEST(SystemdUnits, TheRootDropInAllowsBecomingTheDirectorysOwnerAndNoMore) {
     if (runCommand("command -v systemd-analyze").status != 0) GTEST_SKIP() << "systemd-analyze is not installed";
     EXPECT_NE(readFile(std::string(KUDOMATIC_SOURCE_DIR) + "/README.md").find("\n\n" + indented(rootDropIn) + "\n"),
               std::string::npos);
-    EXPECT_NE(readFile(std::string(KUDOMATIC_SOURCE_DIR) + "/docs/guide.md").find("\n\n" + indented(rootDropIn)),
+    // The guide writes it from a heredoc.
+    EXPECT_NE(readFile(std::string(KUDOMATIC_SOURCE_DIR) + "/docs/guide.md").find("<<'EOF'\n" + rootDropIn + "EOF\n"),
               std::string::npos);
     EXPECT_NE(readFile(std::string(KUDOMATIC_SOURCE_DIR) + "/man/kudomatic.1").find(".EX\n" + rootDropIn + ".EE\n"),
               std::string::npos);

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "support/patience.h"
 #include "support/shell_command.h"
 
@@ -21,17 +23,44 @@ bool lookUp(const std::string& name, SystemUser& user) {
 
 }  // namespace
 
-bool systemUser(const std::string& name, SystemUser& user) {
-    if (lookUp(name, user)) return true;
-    if (geteuid() != 0 || ::access("/usr/sbin/useradd", X_OK) != 0) return false;
-    // Two tests may make it at once: the one that loses finds it made, or
-    // finds the user list locked by the other for a moment and tries again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        runCommand("/usr/sbin/useradd --no-create-home --shell /usr/sbin/nologin " + shellQuote(name));
-        if (lookUp(name, user)) return true;
-        ::usleep(100'000);
+bool asUser(uid_t uid, gid_t gid, const std::function<bool()>& action) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        bool done = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 && action();
+        ::_exit(done ? 0 : 1);
     }
-    return false;
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string systemUser(const std::string& name, SystemUser& user) {
+    const char* noUsers = std::getenv("KUDOMATIC_NO_TEST_USERS");
+    if (noUsers && *noUsers && std::string(noUsers) != "0")
+        return "the build asks for no accounts of the machine (KUDOMATIC_NO_TEST_USERS): " + name +
+               " is neither made nor used";
+    if (geteuid() != 0) return "needs root to act as the user " + name;
+    if (!lookUp(name, user)) {
+        if (::access("/usr/sbin/useradd", X_OK) != 0) return "cannot make the user " + name + ": no useradd";
+        // Two tests may make it at once: the one that loses finds it made, or
+        // finds the user list locked by the other for a moment and tries again.
+        CommandResult made;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            made = runCommand("/usr/sbin/useradd --no-create-home --shell /usr/sbin/nologin " + shellQuote(name) +
+                              " 2>&1");
+            if (lookUp(name, user) || made.output.find("lock") == std::string::npos) break;
+            ::usleep(100'000);
+        }
+        if (!lookUp(name, user)) return "cannot make the user " + name + " (useradd): " + made.output;
+    }
+    // Root of a user namespace is root only over the users it maps.
+    if (!asUser(user.uid, user.gid, [] { return true; }))
+        return "cannot act as the user " + name + " here (a user namespace that does not map them)";
+    return "";
+}
+
+SystemUser thisUser() {
+    passwd* entry = getpwuid(geteuid());
+    return {entry ? entry->pw_name : std::to_string(geteuid()), geteuid(), getegid()};
 }
 
 UserProcess::~UserProcess() { releaseUserProcess(*this); }
@@ -47,9 +76,9 @@ std::string startUserProcess(UserProcess& process, const SystemUser& user, const
     if (pid == 0) {
         ::close(report[0]);
         ::close(release[1]);
-        if (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0 ||
-            chdir(directory.c_str()) != 0)
-            _exit(99);
+        bool switched =
+            user.uid == geteuid() || (setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0);
+        if (!switched || chdir(directory.c_str()) != 0) _exit(99);
         std::string line = work() + "\n";
         (void)!::write(report[1], line.data(), line.size());
         char byte;

@@ -1,0 +1,43 @@
+#include "files/shared_directory.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "files/user_names.h"
+
+namespace kudomatic {
+
+namespace {
+
+// Those whose names a run acts on there: its own user, the directory's owner, root.
+std::vector<uid_t> trustedIn(const struct stat& directory) {
+    std::vector<uid_t> users;
+    for (uid_t uid : {::geteuid(), directory.st_uid, uid_t(0)}) {
+        bool known = false;
+        for (uid_t user : users) known = known || user == uid;
+        if (!known) users.push_back(uid);
+    }
+    return users;
+}
+
+}  // namespace
+
+bool mayActOn(const struct stat& directory, uid_t owner) {
+    if ((directory.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    for (uid_t user : trustedIn(directory))
+        if (user == owner) return true;
+    return false;
+}
+
+std::string plantedOwnerText(uid_t owner, const struct stat& directory) {
+    const std::vector<uid_t> users = trustedIn(directory);
+    std::string names;
+    for (size_t i = 0; i < users.size(); ++i) {
+        if (i > 0) names += i + 1 == users.size() ? " or " : ", ";
+        names += userNameOf(users[i]);
+    }
+    return "belongs to " + userNameOf(owner) + ", not to " + names + ", in a directory others may write";
+}
+
+}  // namespace kudomatic

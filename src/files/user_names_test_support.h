@@ -1,0 +1,12 @@
+#pragma once
+// For tests: the user database looked up from a buffer of the given size,
+// so that an entry too long for it (ERANGE) is met at will.
+#include <cstddef>
+
+#include "files/user_names.h"
+
+namespace kudomatic {
+
+UserEntry userEntryOf(uid_t uid, size_t bufferSize);
+
+}  // namespace kudomatic

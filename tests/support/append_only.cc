@@ -1,0 +1,36 @@
+#include "support/append_only.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// Sets or clears one of the file's attribute flags (`flag`, 0 to clear), keeping the others.
+bool changeAttribute(const std::string& path, int which, int flag) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                (flags = (flags & ~which) | flag, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) ::close(fd);
+    return done;
+}
+
+}  // namespace
+
+AppendOnly::AppendOnly(const std::string& directory) : path(directory) {
+    set = changeAttribute(path, FS_APPEND_FL, FS_APPEND_FL);
+}
+
+AppendOnly::~AppendOnly() {
+    if (set) changeAttribute(path, FS_APPEND_FL, 0);
+}
+
+Immutable::Immutable(const std::string& file) : path(file) {
+    set = changeAttribute(path, FS_IMMUTABLE_FL, FS_IMMUTABLE_FL);
+}
+
+Immutable::~Immutable() {
+    if (set) changeAttribute(path, FS_IMMUTABLE_FL, 0);
+}
