@@ -175,6 +175,20 @@ service-check:
 	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES) $(SERVICE_CHECK_PACKAGES)
 	scripts/service-check $(BUILD)/service-check
 
+# The package as Debian's builders and checkers see it (not part of make
+# test, needs root): sbuild in a user namespace as a user made for it, a
+# build as root in a plain chroot, lintian, reprotest, piuparts,
+# autopkgtest and the arm64 cross build, each with its own line. In
+# build/package-check, which keeps the chroot's tarball and the package
+# for the next check.
+PACKAGE_CHECK_PACKAGES := sbuild mmdebstrap uidmap piuparts autopkgtest reprotest disorderfs faketime
+
+.PHONY: package-check
+
+package-check:
+	@scripts/need-packages $(PACKAGES) $(TEST_PACKAGES) $(PACKAGE_CHECK_PACKAGES)
+	JOBS=$(JOBS) scripts/package-check $(BUILD)/package-check
+
 # The tests measured (not part of make test): each fault of scripts/mutants.txt
 # put into a copy of the tree in turn, the whole suite run against it, the
 # score and the faults that no test caught reported. MUTANT=word tries only

@@ -1,4 +1,4 @@
-# Installs the systemd service of the examples with ExecStart= naming the
+# Installs the systemd service with ExecStart= naming the
 # program where this install puts it (the prefix as given at install time,
 # without DESTDIR, which only stages).
 if(IS_ABSOLUTE "${KUDOMATIC_BINDIR}")
@@ -6,10 +6,10 @@ if(IS_ABSOLUTE "${KUDOMATIC_BINDIR}")
 else()
   set(program "${CMAKE_INSTALL_PREFIX}/${KUDOMATIC_BINDIR}/kudomatic")
 endif()
-if(IS_ABSOLUTE "${KUDOMATIC_EXAMPLES_DIR}")
-  set(installed "${KUDOMATIC_EXAMPLES_DIR}/kudomatic@.service")
+if(IS_ABSOLUTE "${KUDOMATIC_UNIT_DIR}")
+  set(installed "${KUDOMATIC_UNIT_DIR}/kudomatic@.service")
 else()
-  set(installed "${CMAKE_INSTALL_PREFIX}/${KUDOMATIC_EXAMPLES_DIR}/kudomatic@.service")
+  set(installed "${CMAKE_INSTALL_PREFIX}/${KUDOMATIC_UNIT_DIR}/kudomatic@.service")
 endif()
 set(service "$ENV{DESTDIR}${installed}")
 file(READ "${KUDOMATIC_SERVICE_TEMPLATE}" unit)

@@ -61,23 +61,21 @@ std::set<std::string> filesUnder(const std::string& root) {
     return files;
 }
 
-// The examples as kept in the repository, by their installed names (the
-// service is made from its template, with the program's path).
+// The sample board as kept in the repository, by its installed names.
 std::set<std::string> exampleSources() {
     std::set<std::string> files;
-    for (const char* directory : {"/examples/board", "/examples/systemd"})
-        for (auto& entry : fs::directory_iterator(sourceDir + directory))
-            if (entry.path().filename() != ".gitattributes" && entry.path().extension() != ".in")
-                files.insert(entry.path().filename().string());
+    for (auto& entry : fs::directory_iterator(sourceDir + "/examples/board"))
+        if (entry.path().filename() != ".gitattributes") files.insert(entry.path().filename().string());
     return files;
 }
 
-std::string exampleSource(const std::string& name) {
-    std::string board = sourceDir + "/examples/board/" + name;
-    return fileExists(board) ? board : sourceDir + "/examples/systemd/" + name;
-}
+std::string exampleSource(const std::string& name) { return sourceDir + "/examples/board/" + name; }
 
-TEST(Package, HoldsTheShippedFilesUnderUsr) {
+// The system units' directory of Debian 12, where its systemd and
+// dh_installsystemd look.
+const std::string unitDir = "/lib/systemd/system/";
+
+TEST(Package, HoldsTheShippedFiles) {
     PACKAGE_OR_SKIP(package);
     ScratchDir root;
     unpack(package, root.path);
@@ -109,7 +107,8 @@ TEST(Package, HoldsTheShippedFilesUnderUsr) {
                                       readme,
                                       newsFile,
                                       doc + "/examples/USERS.DAT",
-                                      doc + "/examples/kudomatic@.service"};
+                                      unitDir + "kudomatic@.service",
+                                      unitDir + "kudomatic@.timer"};
     for (const std::string& example : exampleSources()) expected.insert(doc + "/examples/" + example);
     // The guide's pictures beside it, as they are (dh_compress leaves SVG alone).
     const char* pictures[] = {"status-screen.svg", "ansi-bulletin.svg"};
@@ -122,12 +121,24 @@ TEST(Package, HoldsTheShippedFilesUnderUsr) {
     EXPECT_EQ(gunzipped(root.path + "/usr/share/man/man1/kudomatic.1.gz"), readFile(sourceDir + "/man/kudomatic.1"));
     EXPECT_EQ(readme.ends_with(".gz") ? gunzipped(root.path + readme) : readFile(root.path + readme), guide);
     EXPECT_EQ(gunzipped(root.path + newsFile), news);
-    std::string service = readFile(root.path + doc + "/examples/kudomatic@.service");
+    std::string service = readFile(root.path + unitDir + "kudomatic@.service");
     EXPECT_NE(service.find("\nExecStart=/usr/bin/kudomatic\n"), std::string::npos) << service;
+    EXPECT_EQ(readFile(root.path + unitDir + "kudomatic@.timer"), readFile(sourceDir + "/systemd/kudomatic@.timer"));
     EXPECT_EQ(gunzipped(root.path + doc + "/changelog.gz"), readFile(sourceDir + "/debian/changelog"));
     for (const std::string& example : exampleSources())
         EXPECT_EQ(readFile(root.path + doc + "/examples/" + example), readFile(exampleSource(example))) << example;
     EXPECT_EQ(readFile(root.path + doc + "/examples/USERS.DAT"), readFile(buildDir + "/sample-board/USERS.DAT"));
+}
+
+// The units are templates: installing, upgrading or removing the package
+// enables, starts or stops nothing, so it has no maintainer script at all
+// (dh_installsystemd writes none for a template).
+TEST(Package, EnablesAndStartsNothing) {
+    PACKAGE_OR_SKIP(package);
+    ScratchDir control;
+    CommandResult unpacked = runCommand("dpkg-deb -e " + shellQuote(package) + " " + shellQuote(control.path));
+    ASSERT_EQ(unpacked.status, 0) << unpacked.output;
+    EXPECT_EQ(fileNames(control.path), (std::vector<std::string>{"control", "md5sums"}));
 }
 
 // The program reads files that other software writes: it is built with the

@@ -10,8 +10,8 @@
 // ```sh systemd need a real systemd (make service-check runs them): here
 // they must be plain commands on the guide's one board, and they run with
 // /etc/systemd/system in the scratch root and systemctl and journalctl
-// standing in, so that the units and drop-ins they leave are verified by
-// systemd-analyze.
+// standing in, so that the installed units with the drop-ins they leave are
+// verified by systemd-analyze.
 // Where a block mends a fault, the fault is made first, and what the guide
 // says the program then says is checked.
 #include <gtest/gtest.h>
@@ -73,6 +73,7 @@ struct GuideMachine {
     ScratchDir root;
     std::string usr = root.file("usr"), board = root.file("srv/bbs"), home = root.file("home");
     std::string units = root.file("etc/systemd/system"), standIns = root.file("stand-ins");
+    std::string installedUnits = usr + "/lib/systemd/system";
 
     GuideMachine() {
         CommandResult installed =
@@ -302,10 +303,12 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
             EXPECT_EQ(run.status, 0) << run.output;
             // Not in a package build's chroot, which has no systemd.
             if (runCommand("command -v systemd-analyze").status == 0) {
+                // The drop-ins first, as in /etc/systemd/system; then the
+                // installed units, then systemd's own (the ending colon).
                 CommandResult verify =
-                    runCommand("cd " + shellQuote(machine.units) +
-                               " && systemd-analyze verify --man=no ./kudomatic@srv-bbs-kudomatic.service"
-                               " ./kudomatic@srv-bbs-kudomatic.timer 2>&1");
+                    runCommand("SYSTEMD_UNIT_PATH=" + shellQuote(machine.units + ":" + machine.installedUnits + ":") +
+                               " systemd-analyze verify --man=no kudomatic@srv-bbs-kudomatic.service"
+                               " kudomatic@srv-bbs-kudomatic.timer 2>&1");
                 EXPECT_EQ(verify.status, 0) << verify.output;
                 EXPECT_EQ(verify.output, "") << "every line systemd-analyze prints is a fault it found";
             }
@@ -317,15 +320,14 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
                     continue;
                 }
                 std::string command = line.substr(0, line.find(' '));
-                EXPECT_TRUE(std::set<std::string>({"cp", "mkdir", "cat", "systemctl", "journalctl"}).count(command))
+                EXPECT_TRUE(std::set<std::string>({"mkdir", "cat", "systemctl", "journalctl"}).count(command))
                     << "not a command the systemd steps use: " << line;
                 size_t here = line.find("<<'");
                 if (here != std::string::npos)
                     hereDocumentEnd = line.substr(here + 3, line.find('\'', here + 3) - here - 3);
                 for (size_t at = 0; (at = line.find("kudomatic@", at)) != std::string::npos; ++at) {
                     std::string unit = line.substr(at, line.find_first_of(" /'", at) - at);
-                    EXPECT_TRUE(unit.starts_with("kudomatic@srv-bbs-kudomatic.") || unit == "kudomatic@.*" ||
-                                unit == "kudomatic@*")
+                    EXPECT_TRUE(unit.starts_with("kudomatic@srv-bbs-kudomatic.") || unit == "kudomatic@*")
                         << unit << " is not the board's instance";
                 }
             }
@@ -334,8 +336,12 @@ TEST(Guide, EveryCommandBlockWorksAsPrinted) {
         }
     }
     for (const Step& step : steps) EXPECT_TRUE(stepsMet.count(step.line)) << "no block holds: " << step.line;
-    // The units in place, told to systemd, the service run once and the timer enabled.
-    EXPECT_TRUE(fileExists(machine.units + "/kudomatic@.service"));
+    // The installed units used where they are, never copied; the drop-ins
+    // told to systemd, the service run once and the timer enabled.
+    for (const char* unit : {"kudomatic@.service", "kudomatic@.timer"}) {
+        EXPECT_TRUE(fileExists(machine.installedUnits + "/" + unit)) << unit;
+        EXPECT_FALSE(fileExists(machine.units + "/" + unit)) << unit << " is copied into /etc/systemd/system";
+    }
     std::string asked = machine.asked();
     for (const char* command : {"systemctl daemon-reload\n", "systemctl start kudomatic@srv-bbs-kudomatic.service\n",
                                 "systemctl enable --now kudomatic@srv-bbs-kudomatic.timer\n"})

@@ -1,8 +1,9 @@
 // `cmake --install` (and so `make install`) into a scratch prefix: exactly the
 // program, its manual page, the user's guide as the README with its pictures,
-// the copyright file and the examples, byte for byte as built, the service naming the
-// program where it went, and nothing of the tests or tools; `make uninstall`
-// takes exactly that away again.
+// the copyright file, the sample board and the systemd units where systemd
+// looks for them, byte for byte as built, the service naming the program where
+// it went, and nothing of the tests or tools; `make uninstall` takes exactly
+// that away again.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -29,25 +30,22 @@ std::set<std::string> filesUnder(const std::string& root) {
     return files;
 }
 
-// The examples as kept in the repository (the sample board, the systemd
-// units), less what only git reads, by their installed names; the service
-// is made from its template at install time.
+// The sample board as kept in the repository, less what only git reads.
 std::set<std::string> exampleSources() {
     std::set<std::string> files = filesUnder(sourceDir + "/examples/board");
-    files.merge(filesUnder(sourceDir + "/examples/systemd"));
     files.erase(".gitattributes");
-    files.erase("kudomatic@.service.in");
     return files;
 }
 
-std::string exampleSource(const std::string& name) {
-    std::string board = sourceDir + "/examples/board/" + name;
-    return fileExists(board) ? board : sourceDir + "/examples/systemd/" + name;
-}
+std::string exampleSource(const std::string& name) { return sourceDir + "/examples/board/" + name; }
 
-// The service as an install puts it, with the program at that path.
+// Where systemd looks for system units under a prefix, as /usr/local/lib/systemd/system.
+const std::string unitDir = "lib/systemd/system/";
+
+// The service as an install puts it, with the program at that path; the
+// timer as it is.
 std::string serviceFor(const std::string& program) {
-    std::string unit = readFile(sourceDir + "/examples/systemd/kudomatic@.service.in");
+    std::string unit = readFile(sourceDir + "/systemd/kudomatic@.service.in");
     const std::string mark = "@KUDOMATIC_PROGRAM@";
     size_t at = unit.find("ExecStart=" + mark + "\n");
     EXPECT_NE(at, std::string::npos) << "the template's ExecStart= line";
@@ -89,7 +87,8 @@ TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
                                       "share/doc/kudomatic/status-screen.svg",
                                       "share/doc/kudomatic/ansi-bulletin.svg",
                                       "share/doc/kudomatic/examples/USERS.DAT",
-                                      "share/doc/kudomatic/examples/kudomatic@.service"};
+                                      unitDir + "kudomatic@.service",
+                                      unitDir + "kudomatic@.timer"};
     for (const std::string& example : exampleSources()) expected.insert("share/doc/kudomatic/examples/" + example);
     EXPECT_EQ(filesUnder(prefix.path), expected);
 
@@ -106,8 +105,8 @@ TEST(Install, PutsExactlyTheShippedFilesUnderThePrefix) {
         EXPECT_EQ(readFile(prefix.file(std::string("share/doc/kudomatic/") + picture)),
                   readFile(sourceDir + "/docs/" + picture))
             << "the guide shows it";
-    EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/examples/kudomatic@.service")),
-              serviceFor(prefix.file("bin/kudomatic")));
+    EXPECT_EQ(readFile(prefix.file(unitDir + "kudomatic@.service")), serviceFor(prefix.file("bin/kudomatic")));
+    EXPECT_EQ(readFile(prefix.file(unitDir + "kudomatic@.timer")), readFile(sourceDir + "/systemd/kudomatic@.timer"));
     for (const std::string& example : exampleSources())
         EXPECT_EQ(readFile(prefix.file("share/doc/kudomatic/examples/" + example)), readFile(exampleSource(example)))
             << example;
@@ -125,8 +124,7 @@ TEST(Install, DestdirStagesUnderThePrefix) {
     EXPECT_TRUE(fileExists(stage.file("usr/bin/kudomatic")));
     EXPECT_TRUE(fileExists(stage.file("usr/share/man/man1/kudomatic.1")));
     EXPECT_EQ(fileNames(stage.path), std::vector<std::string>{"usr"});
-    EXPECT_EQ(readFile(stage.file("usr/share/doc/kudomatic/examples/kudomatic@.service")),
-              serviceFor("/usr/bin/kudomatic"));
+    EXPECT_EQ(readFile(stage.file("usr/" + unitDir + "kudomatic@.service")), serviceFor("/usr/bin/kudomatic"));
 
     CommandResult removed = uninstall(scratch.file("record"));
     ASSERT_EQ(removed.status, 0) << removed.output;
@@ -134,12 +132,13 @@ TEST(Install, DestdirStagesUnderThePrefix) {
 }
 
 // Into a prefix that holds other software already: uninstall leaves exactly
-// what was there before, its directories and files (here bin/ and share/man/
-// existed, share/doc/kudomatic/ and share/man/man1/ did not), and only what
-// the installs put there goes, after a second install over the first too.
+// what was there before, its directories and files (here bin/, share/man/ and
+// lib/systemd/ existed, share/doc/kudomatic/, share/man/man1/ and
+// lib/systemd/system/ did not), and only what the installs put there goes,
+// after a second install over the first too.
 TEST(Install, UninstallTakesAwayExactlyWhatTheInstallsPutThere) {
     ScratchDir prefix, scratch;
-    for (const char* directory : {"bin", "share/man/man8", "share/doc/other"})
+    for (const char* directory : {"bin", "share/man/man8", "share/doc/other", "lib/systemd/user"})
         fs::create_directories(prefix.file(directory));
     writeFile(prefix.file("bin/other"), "another program\n");
     writeFile(prefix.file("share/doc/other/README"), "its notes\n");
@@ -149,7 +148,7 @@ TEST(Install, UninstallTakesAwayExactlyWhatTheInstallsPutThere) {
         CommandResult installed = install(prefix.path, scratch.file("record"));
         ASSERT_EQ(installed.status, 0) << installed.output;
     }
-    ASSERT_TRUE(fileExists(prefix.file("share/doc/kudomatic/examples/kudomatic@.service")));
+    ASSERT_TRUE(fileExists(prefix.file(unitDir + "kudomatic@.service")));
     // Something of the SysOp's beside the examples stays, and so does its directory.
     writeFile(prefix.file("share/doc/kudomatic/notes"), "mine\n");
 
@@ -170,9 +169,8 @@ TEST(Install, InstalledUnitsVerify) {
     ScratchDir prefix, scratch;
     CommandResult installed = install(prefix.path, scratch.file("record"));
     ASSERT_EQ(installed.status, 0) << installed.output;
-    std::string examples = prefix.file("share/doc/kudomatic/examples");
     CommandResult verify =
-        runCommand("cd " + shellQuote(examples) + " && MANPATH=" + shellQuote(prefix.file("share/man")) +
+        runCommand("cd " + shellQuote(prefix.file(unitDir)) + " && MANPATH=" + shellQuote(prefix.file("share/man")) +
                    " systemd-analyze verify ./kudomatic@srv-bbs-kudomatic.timer"
                    " ./kudomatic@srv-bbs-kudomatic.service 2>&1");
     EXPECT_EQ(verify.status, 0) << verify.output;

@@ -1,7 +1,7 @@
-// The systemd units of the examples: systemd-analyze verifies the timer and
-// the service for one board (the instance names the board's directory), with
-// the program where an install would put it taken to be the one built here,
-// and rates the service's sandbox.
+// The systemd units: systemd-analyze verifies the timer and the service for
+// one board (the instance names the board's directory), with the program
+// where an install would put it taken to be the one built here, and rates
+// the service's sandbox.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string units = std::string(KUDOMATIC_SOURCE_DIR) + "/examples/systemd/";
+const std::string units = std::string(KUDOMATIC_SOURCE_DIR) + "/systemd/";
 const std::string installedProgram = "@KUDOMATIC_PROGRAM@";  // filled in at install time
 
 std::string withProgramAt(std::string unit, const std::string& program) {
