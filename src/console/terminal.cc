@@ -235,11 +235,9 @@ void showSoon(Console& console) {
     if (frameDue(console)) sendFrame(*console.terminal, console);
 }
 
-void showWhenDue(Console& console, const std::function<void()>& draw) {
+bool frameDueNow(Console& console) {
     checkBreakOrEnd();
-    if (!frameDue(console)) return;
-    draw();
-    showNow(console);
+    return frameDue(console);
 }
 
 void waitUnbroken(Terminal& terminal, int ms) {

@@ -3,7 +3,6 @@
 // Output is batched: the model may change thousands of times a second, the
 // terminal gets a frame of differences a few dozen times a second, and always
 // the exact model before every wait and at the end.
-#include <functional>
 
 #include "base/run_failure.h"
 #include "console/console.h"
@@ -32,11 +31,12 @@ void showNow(Console& console);
 // noticed (checkBreakOrEnd).
 void showSoon(Console& console);
 
-// For a busy loop that redraws part of the screen as it goes: when the
-// terminal is due a frame, `draw` brings the model up to date and the frame
-// goes out; otherwise nothing is drawn, as nobody would see it. Also where a
-// keyboard break or a termination request is noticed (checkBreakOrEnd).
-void showWhenDue(Console& console, const std::function<void()>& draw);
+// For a busy loop that redraws part of the screen as it goes: true when the
+// terminal is due a frame, for the loop to bring the model up to date and
+// send it with showNow; otherwise nothing need be drawn, as nobody would see
+// it. Also where a keyboard break or a termination request is noticed
+// (checkBreakOrEnd).
+bool frameDueNow(Console& console);
 
 // Waits the given time, however many signals come meanwhile; raises
 // EndRequest after a signal that ends the run.

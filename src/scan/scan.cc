@@ -68,7 +68,10 @@ ScanTotals runScan(Console& console, const Config& config, UserFile& file, Match
             totals.found3 += hits.level3;
             ++totals.recordsDone;
         }
-        showWhenDue(console, [&] { showStatusRows(console, totals); });
+        if (frameDueNow(console)) {
+            showStatusRows(console, totals);
+            showNow(console);
+        }
     }
     closeMatchListFiles(lists);
     return totals;
