@@ -9,13 +9,9 @@
 
 namespace kudomatic {
 
-namespace {
-
-const std::string esc = "\x1b";
-
-}  // namespace
-
 void writeAnsiBulletin(const Config& config, const MatchList& list, const KeptFiles& kept) {
+    // Made here, not at namespace scope: nothing may need memory before the program starts.
+    const std::string esc = "\x1b";
     std::string out;  // built whole, so that its room is known before the old file goes
     appendLine(out, esc + "[40m" + esc + "[2J" + esc + "[1C" + esc + "[0;1;33m" + config.headerLine1.bytes);
     appendLine(out, esc + "[2H" + esc + "[1;33m " + config.headerLine2.bytes);
