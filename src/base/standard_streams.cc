@@ -17,16 +17,16 @@ const char* prefix = "";
 
 }  // namespace
 
-bool fillClosedStandardDescriptors() {
+int fillClosedStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
         // The lowest free number: this one, as the ones below are open.
         int opened;
         do opened = ::open("/dev/null", O_RDWR | O_NOCTTY);
         while (opened < 0 && errno == EINTR);
-        if (opened < 0) return false;
+        if (opened < 0) return errno;
     }
-    return true;
+    return 0;
 }
 
 void noteWhetherStandardErrorIsTheJournal() {

@@ -8,9 +8,9 @@ namespace kudomatic {
 // daemons and setuid programs do: otherwise the first file the run opens
 // would take that number, and a message meant for standard error (a
 // signal's, a fault's) would be written into it. Called first of all,
-// before any file is opened. False, with errno set, where a closed one
+// before any file is opened. 0, or the error number where a closed one
 // cannot be filled: the run cannot safely start.
-bool fillClosedStandardDescriptors();
+int fillClosedStandardDescriptors();
 
 // Notes whether standard error is systemd's journal: JOURNAL_STREAM holds
 // the device and inode of the journal's stream ("DEV:INO"), and those are

@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -35,8 +34,8 @@ Console console;
 // Global, as the system calls it; the program itself is all in its namespace.
 int main(int argc, char** argv) {
     using namespace kudomatic;
-    if (!fillClosedStandardDescriptors()) {
-        tellStandardError("Cannot open /dev/null in place of a closed standard descriptor", std::strerror(errno));
+    if (int error = fillClosedStandardDescriptors()) {
+        tellStandardError("Cannot open /dev/null in place of a closed standard descriptor", std::strerror(error));
         return exitFailure;
     }
     noteWhetherStandardErrorIsTheJournal();
