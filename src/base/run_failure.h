@@ -4,6 +4,14 @@
 //
 // The three ways a run ends before its work is done. Each is raised where it
 // is noticed and caught only at the entry point, which ends the run by it.
+//
+// How every layer reports a failure, said here once: a step that cannot go
+// on raises RunFailure (fail; failWithError with the error number it holds;
+// failWithErrno only directly after the call that failed). A step whose
+// failure its caller judges gives the error number back in its result
+// (Opened, Written, WalkedPath::error, or an int: 0 where it worked). errno
+// is never set for a later step to read, and every open descriptor is held
+// by a Descriptor (base/descriptor.h), which closes it on every path.
 #include <string>
 
 namespace kudomatic {

@@ -18,13 +18,7 @@
 // directory. Every step after the walk reaches the file through
 // /proc/self/fd, so without /proc the walk of an existing file says so.
 //
-// How this layer, and text/ and scan/ above it, report a failure: a step
-// that cannot go on raises RunFailure (fail; failWithError with the error
-// number it holds; failWithErrno only directly after the call that failed).
-// A step whose failure its caller judges gives the error number back in its
-// result (Opened, Written, WalkedPath::error, or an int: 0 where it worked).
-// errno is never set for a later step to read, and every open descriptor is
-// held by a Descriptor (base/descriptor.h), which closes it on every path.
+// A failure is reported as base/run_failure.h says for every layer.
 #include <sys/stat.h>
 
 #include <string>
