@@ -25,7 +25,7 @@
 #include "files/missing_file.h"
 #include "files/path_walk.h"
 #include "files/refused_file.h"
-#include "files/replace_file_test_support.h"
+#include "files/replace_file_internal.h"
 #include "files/system_file.h"
 
 namespace kudomatic {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/run_failure.h"
-#include "files/user_names_test_support.h"
+#include "files/user_names_internal.h"
 
 namespace kudomatic {
 

@@ -1,5 +1,5 @@
 #include "files/user_names.h"
-#include "files/user_names_test_support.h"
+#include "files/user_names_internal.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -6,7 +6,7 @@
 #include "base/run_failure.h"
 #include "console/terminal.h"
 #include "scan/match_list.h"
-#include "scan/scan_test_support.h"
+#include "scan/scan_internal.h"
 #include "scan/status_screen.h"
 
 namespace kudomatic {

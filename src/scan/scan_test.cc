@@ -8,7 +8,7 @@
 #include "base/run_failure.h"
 #include "console/screen_for_tests.h"
 #include "scan/match_list.h"
-#include "scan/scan_test_support.h"
+#include "scan/scan_internal.h"
 #include "scan/user_record_test_support.h"
 #include "support/scratch_dir.h"
 

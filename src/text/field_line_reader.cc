@@ -9,7 +9,7 @@
 #include "base/end_signal.h"
 #include "base/run_failure.h"
 #include "text/cp437.h"
-#include "text/field_line_reader_test_support.h"
+#include "text/field_line_reader_internal.h"
 #include "text/parse_number.h"
 
 namespace kudomatic {

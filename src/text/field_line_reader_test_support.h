@@ -1,10 +1,11 @@
 #pragma once
-// For the tests and the fuzzers: a reader opened by its path alone, and a
-// look at whether anything is left.
+// For the tests and the fuzzers: a reader opened by its path alone, and
+// (from the reader's internals) a look at whether anything is left.
 #include <string>
 
 #include "files/path_walk_test_support.h"
 #include "text/field_line_reader.h"
+#include "text/field_line_reader_internal.h"
 
 namespace kudomatic {
 
@@ -14,9 +15,5 @@ inline void openForReading(FieldLineReader& reader, const std::string& path) {
     closeReader(reader);
     readFrom(reader, openRegularForReading(path, "Cannot open " + path + " for reading"), path);
 }
-
-// True when no byte is left before the end of the file or a byte 26.
-// (Defined with the reader, which alone sees its block.)
-bool atEnd(FieldLineReader& reader);
 
 }  // namespace kudomatic

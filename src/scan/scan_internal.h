@@ -1,5 +1,5 @@
 #pragma once
-// For the tests: how the scan counts one record. (Defined with the scan.)
+// How the scan counts one record; its tests use it too.
 #include <cstdint>
 
 #include "config/config.h"
