@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/user_record.h"
 #include "text/field_line_writer.h"
 #include "text/fixed_text.h"
 
@@ -14,7 +15,7 @@ namespace kudomatic {
 inline constexpr const char* namesFileName = "kudomat1.dat";
 inline constexpr const char* citiesFileName = "kudomat2.dat";
 constexpr int matchListSlots = 150;
-constexpr size_t slotWidth = 31;
+constexpr size_t slotWidth = textFieldWidth;  // a slot holds one text field of a record, as read
 
 // The lines gathered for one file as plain bytes, the cheapest to add a line
 // to, and handed to its writer a full buffer at a time.
