@@ -8,9 +8,6 @@
 
 namespace kudomatic {
 
-namespace {
-
-// Those whose names a run acts on there: its own user, the directory's owner, root.
 std::vector<uid_t> trustedIn(const struct stat& directory) {
     std::vector<uid_t> users;
     for (uid_t uid : {::geteuid(), directory.st_uid, uid_t(0)}) {
@@ -21,7 +18,14 @@ std::vector<uid_t> trustedIn(const struct stat& directory) {
     return users;
 }
 
-}  // namespace
+std::string namesOf(const std::vector<uid_t>& users) {
+    std::string names;
+    for (size_t i = 0; i < users.size(); ++i) {
+        if (i > 0) names += i + 1 == users.size() ? " or " : ", ";
+        names += userNameOf(users[i]);
+    }
+    return names;
+}
 
 bool mayActOn(const struct stat& directory, uid_t owner) {
     if ((directory.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
@@ -31,13 +35,8 @@ bool mayActOn(const struct stat& directory, uid_t owner) {
 }
 
 std::string plantedOwnerText(uid_t owner, const struct stat& directory) {
-    const std::vector<uid_t> users = trustedIn(directory);
-    std::string names;
-    for (size_t i = 0; i < users.size(); ++i) {
-        if (i > 0) names += i + 1 == users.size() ? " or " : ", ";
-        names += userNameOf(users[i]);
-    }
-    return "belongs to " + userNameOf(owner) + ", not to " + names + ", in a directory others may write";
+    return "belongs to " + userNameOf(owner) + ", not to " + namesOf(trustedIn(directory)) +
+           ", in a directory others may write";
 }
 
 }  // namespace kudomatic

@@ -12,8 +12,16 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 namespace kudomatic {
+
+// Those a run answers to in `directory`: its own user, the directory's
+// owner and root, each once.
+std::vector<uid_t> trustedIn(const struct stat& directory);
+
+// Their names as a cause gives them: "kudotest or root", "alice, kudotest or root".
+std::string namesOf(const std::vector<uid_t>& users);
 
 // Whether a name of `owner` in `directory` may be followed or written.
 bool mayActOn(const struct stat& directory, uid_t owner);

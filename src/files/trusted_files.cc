@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/run_failure.h"
+#include "files/shared_directory.h"
 #include "files/user_names.h"
 
 namespace kudomatic {
@@ -25,30 +26,13 @@ struct Trusted {
 Trusted trustedUsers() {
     struct stat directory;
     if (::stat(".", &directory) != 0) failWithErrno("Cannot look at the working directory");
-    Trusted trusted;
-    trusted.directoryOwner = directory.st_uid;
-    for (uid_t uid : {::geteuid(), directory.st_uid, uid_t(0)}) {
-        bool known = false;
-        for (uid_t user : trusted.users) known = known || user == uid;
-        if (!known) trusted.users.push_back(uid);
-    }
-    return trusted;
+    return {trustedIn(directory), directory.st_uid};
 }
 
 bool isTrusted(const Trusted& trusted, uid_t uid) {
     for (uid_t user : trusted.users)
         if (user == uid) return true;
     return false;
-}
-
-// "kudotest or root", "alice, kudotest or root".
-std::string namesOf(const Trusted& trusted) {
-    std::string names;
-    for (size_t i = 0; i < trusted.users.size(); ++i) {
-        if (i > 0) names += i + 1 == trusted.users.size() ? " or " : ", ";
-        names += userNameOf(trusted.users[i]);
-    }
-    return names;
 }
 
 // What cuts off every writer who opened the file before: a new file in its
@@ -72,14 +56,14 @@ void refuseUntrustedOrders(const WalkedPath& file) {
     for (const auto& [link, owner] : file.links) {
         if (isTrusted(trusted, owner)) continue;
         const std::string how = link == file.given ? " is a link of " : " leads through the link " + link + " of ";
-        fail(file.given + how + userNameOf(owner) + ", not of " + namesOf(trusted) +
+        fail(file.given + how + userNameOf(owner) + ", not of " + namesOf(trusted.users) +
              "; Kudomatic takes no orders through it");
     }
     // Anything but a regular file fails when it is opened, with its own cause.
     if (!exists(file) || !S_ISREG(file.status.st_mode)) return;
     uid_t owner = file.status.st_uid;
     if (!isTrusted(trusted, owner))
-        fail(file.given + " belongs to " + userNameOf(owner) + ", not to " + namesOf(trusted) +
+        fail(file.given + " belongs to " + userNameOf(owner) + ", not to " + namesOf(trusted.users) +
              "; Kudomatic needs chown -h " + userNameOf(trusted.directoryOwner) + " " + file.leadsTo);
     // The group bits of a file with an ACL are its mask: they cover every named user and group.
     if (file.status.st_mode & (S_IWGRP | S_IWOTH))
