@@ -26,6 +26,8 @@ DirectoryOwner directoryOwnerToBecome() {
     if (directory.st_uid == 0) return {};
     const uid_t uid = directory.st_uid;
     const UserEntry entry = userEntryOf(uid);
+    if (entry.error != 0)
+        failWithError("Cannot look up user " + std::to_string(uid) + " in the user database", entry.error);
     // A uid the database does not know has no groups of its own to be given,
     // and the directory's group may be one it was never in: as cron refuses
     // the crontab of an unknown user, the run is refused.

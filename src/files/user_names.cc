@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "base/run_failure.h"
 #include "files/user_names_internal.h"
 
 namespace kudomatic {
@@ -26,8 +25,11 @@ UserEntry userEntryOf(uid_t uid, size_t bufferSize) {
         int error = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
         if (error == 0) break;
         // Only "not found" means the database has no such user; anything else it could not say.
-        if (error != ERANGE || buffer.size() >= largestBufferSize)
-            failWithError("Cannot look up user " + std::to_string(uid) + " in the user database", error);
+        if (error != ERANGE || buffer.size() >= largestBufferSize) {
+            UserEntry unsaid;
+            unsaid.error = error;
+            return unsaid;
+        }
         buffer.resize(buffer.size() * 2);
     }
     if (!found) return {};
