@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <elf.h>
 #include <linux/capability.h>
@@ -103,15 +104,53 @@ std::set<pid_t> held;
 // A fork is followed: the run that root's program forks off is the one to hold.
 constexpr long traceOptions = PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC | PTRACE_O_TRACEFORK;
 
+// While a hold steps the program, each stop of a traced process is told by
+// SIGCHLD, which wakes the sleep at once rather than at the next look a
+// millisecond later: a run of thousands of calls is held in a moment. The
+// signal is blocked meanwhile, so that one sent between a look and the sleep
+// waits for the sleep instead of being lost.
+struct StopWake {
+    sigset_t before{};
+    struct sigaction actionBefore {};
+    StopWake() {
+        struct sigaction wake {};
+        wake.sa_handler = [](int) {};
+        sigemptyset(&wake.sa_mask);
+        sigaction(SIGCHLD, &wake, &actionBefore);
+        sigset_t childSignal;
+        sigemptyset(&childSignal);
+        sigaddset(&childSignal, SIGCHLD);
+        pthread_sigmask(SIG_BLOCK, &childSignal, &before);
+    }
+    ~StopWake() {
+        sigaction(SIGCHLD, &actionBefore, nullptr);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    StopWake(const StopWake&) = delete;
+    StopWake& operator=(const StopWake&) = delete;
+};
+
+// Sleeps until a child stops or ends, the program writes, or a millisecond
+// has passed; then reads what it wrote.
+void sleepUntilStopOrOutput(ProgramRun& run, const StopWake& wake) {
+    sigset_t childSignalOpen = wake.before;
+    sigdelset(&childSignalOpen, SIGCHLD);
+    pollfd ready{run.master, POLLIN, 0};
+    const timespec aMillisecond{0, 1000000};
+    ppoll(&ready, run.outputEnded ? 0 : 1, &aMillisecond, &childSignalOpen);
+    readWaitingOutput(run);
+}
+
 // Waits for the next stop of a traced process, reading the output meanwhile.
 // Patient by the clock, not by the number of looks: a slow machine gets as long.
 bool nextStop(ProgramRun& run, pid_t pid, int& status) {
+    const StopWake wake;
     auto deadline = Clock::now() + std::chrono::milliseconds(patientMs);
     while (Clock::now() < deadline) {
         pid_t got = waitpid(pid, &status, __WALL | WNOHANG);
         if (got == pid) return WIFSTOPPED(status);
         if (got < 0) return false;
-        readOutputFor(run, 1);
+        sleepUntilStopOrOutput(run, wake);
     }
     errno = ETIMEDOUT;
     return false;
@@ -135,6 +174,7 @@ bool hold(ProgramRun& run, pid_t pid, const CallPoint& point, int timeoutMs) {
         }
         ptrace(PTRACE_INTERRUPT, pid, 0, 0);
     }
+    const StopWake wake;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     bool inMatchingCall = false;
     int seen = 0;
@@ -156,7 +196,7 @@ bool hold(ProgramRun& run, pid_t pid, const CallPoint& point, int timeoutMs) {
                 if (waitpid(pid, &status, __WALL) == pid && pid == run.pid) noteEnd(run, status);
                 return false;
             }
-            readOutputFor(run, 1);
+            sleepUntilStopOrOutput(run, wake);
         }
         if (got < 0) {
             ADD_FAILURE() << "harness: waitpid: " << std::strerror(errno);

@@ -405,6 +405,8 @@ void readOutputFor(ProgramRun& run, int ms) {
     while (!run.outputEnded && msLeft(deadline) > 0) readOutput(run, msLeft(deadline));
 }
 
+void readWaitingOutput(ProgramRun& run) { readOutput(run, 0); }
+
 int waitForExit(ProgramRun& run, int timeoutMs) {
     auto deadline = deadlineIn(timeoutMs);
     while (!(run.exited && run.outputEnded)) {

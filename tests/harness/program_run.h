@@ -92,6 +92,8 @@ bool waitForInputSleep(ProgramRun& run, int timeoutMs = patientMs);
 bool typeAndWaitUntilRead(ProgramRun& run, std::string_view keys, int timeoutMs = patientMs);
 // Reads whatever the program sends during the given time.
 void readOutputFor(ProgramRun& run, int ms);
+// Reads whatever output waits now, without sleeping.
+void readWaitingOutput(ProgramRun& run);
 
 // Reads output until it ends and the program has exited; returns exitStatus.
 // On time-out the program is killed, the test fails and -1 is returned.
