@@ -103,12 +103,12 @@ TEST(BulletinTemporaries, AReaderWhoLocksANewTemporaryNeverHoldsTheRun) {
             return ::open(temporary.c_str(), O_RDONLY) < 0 && errno == EACCES;
         })) << "another user opened the new temporary";
     }
-    int reader = ::open(temporary.c_str(), O_RDONLY);
-    ASSERT_GE(reader, 0);
-    ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+    kudomatic::Descriptor reader(::open(temporary.c_str(), O_RDONLY));
+    ASSERT_GE(reader.get(), 0);
+    ASSERT_EQ(::flock(reader.get(), LOCK_SH), 0);
     releaseProgram(run);
     EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
-    ::close(reader);
+    reader.reset();
     expectNewBulletins(board, config);
     EXPECT_EQ(temporaryFilesIn(board.file("display")), std::vector<std::string>{});
 }
@@ -132,12 +132,12 @@ TEST(BulletinTemporaries, AReaderWhoLocksSetupsTemporaryNeverHoldsSetup) {
     ASSERT_TRUE(holdAt(run, {CallKind::opening, "kudomat.cfg.new-"}));
     std::vector<std::string> made = temporaryFilesIn(board.path);
     ASSERT_EQ(made.size(), 1u);
-    int reader = ::open(board.file(made[0]).c_str(), O_RDONLY);
-    ASSERT_GE(reader, 0);
-    ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+    kudomatic::Descriptor reader(::open(board.file(made[0]).c_str(), O_RDONLY));
+    ASSERT_GE(reader.get(), 0);
+    ASSERT_EQ(::flock(reader.get(), LOCK_SH), 0);
     releaseProgram(run);
     EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
-    ::close(reader);
+    reader.reset();
     EXPECT_EQ(readFile(board.file("kudomat.cfg")),
               configBytes(ConfigAnswers{{"Night Owl", "Jane", "USERS.DAT", "BULLET8.BBS", "BULLET8.ANS", "HEADER ONE",
                                          "HEADER TWO"},
@@ -166,10 +166,9 @@ TEST(BulletinTemporaries, ADirectoryFullOfTemporaryNamesCostsNoMemory) {
     const bool others = geteuid() == 0;
     auto plant = [&] {
         for (unsigned long n = 0; n < planted; ++n) {
-            int fd = ::open(board.file("display/" + temporaryName("BULLET8.BBS", gone, n)).c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL, 0644);
-            if (fd < 0) return false;
-            ::close(fd);
+            kudomatic::Descriptor fd(::open(board.file("display/" + temporaryName("BULLET8.BBS", gone, n)).c_str(),
+                                            O_WRONLY | O_CREAT | O_EXCL, 0644));
+            if (!fd.isOpen()) return false;
         }
         return true;
     };

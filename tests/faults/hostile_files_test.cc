@@ -216,15 +216,13 @@ TEST(HostileFiles, AUserFileFifoWithAWriter) {
     ScratchDir board;
     withUserFilePath(board, "FIFO");
     ASSERT_EQ(::mkfifo(board.file("FIFO").c_str(), 0644), 0);
-    int reader = ::open(board.file("FIFO").c_str(), O_RDONLY | O_NONBLOCK);
-    int writer = ::open(board.file("FIFO").c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(writer, 0);
+    kudomatic::Descriptor reader(::open(board.file("FIFO").c_str(), O_RDONLY | O_NONBLOCK));
+    kudomatic::Descriptor writer(::open(board.file("FIFO").c_str(), O_WRONLY | O_NONBLOCK));
+    ASSERT_GE(writer.get(), 0);
     ProgramRun run;
     startProgram(run, kudomaticIn(board.path));
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
     expectErrorScreen(run, "Cannot open user file FIFO: Not a regular file");
-    ::close(writer);
-    ::close(reader);
 }
 
 // Names and cities holding the bytes the match-list files are made of reach

@@ -216,10 +216,9 @@ TEST(PathSwaps, AFifoNamedAsTheUserFileIsNeverOpened) {
     expectErrorScreen(run, "Cannot open user file FIFO: Not a regular file");
     // A reader's opening wakes the writer for good: it could never sleep in open again.
     EXPECT_TRUE(sleepsInOpen(writer)) << "the FIFO was opened";
-    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    kudomatic::Descriptor reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
     int status = 0;
     ::waitpid(writer, &status, 0);
-    ::close(reader);
 }
 
 // The user file is looked at, then that same file is opened: one swapped for

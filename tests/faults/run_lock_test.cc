@@ -66,9 +66,8 @@ bool startHolder(ProgramRun& run, const RunOptions& options) {
 
 // What a user's attempts to get at the directory's lock came to, as one line.
 std::string tryLockFile(int flags) {
-    int fd = ::open("kudomat.lck", flags | O_CLOEXEC, 0666);
-    if (fd < 0) return std::strerror(errno);
-    ::close(fd);
+    kudomatic::Descriptor fd(::open("kudomat.lck", flags | O_CLOEXEC, 0666));
+    if (!fd.isOpen()) return std::strerror(errno);
     return "opened";
 }
 

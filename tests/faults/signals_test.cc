@@ -268,8 +268,7 @@ TEST(Signals, TheTerminalGoesAwayDuringTheScan) {
     ProgramRun run;
     ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
     ASSERT_TRUE(holdAt(run, {CallKind::reading, "/USERS.DAT", 100}));
-    close(run.master);
-    run.master = -1;
+    run.master.reset();
     run.outputEnded = true;
     releaseProgram(run);
     EXPECT_EQ(waitForExit(run), 128 + SIGHUP);
@@ -301,8 +300,7 @@ TEST(Signals, TheTerminalGoesAwayAtAQuestion) {
     startSetup(run, board.path);
     answer(run, 1, "new");
     ASSERT_TRUE(waitForQuestion(run, 2));
-    close(run.master);
-    run.master = -1;
+    run.master.reset();
     run.outputEnded = true;
     EXPECT_EQ(waitForExit(run), 128 + SIGHUP);
     EXPECT_EQ(readFile(board.file("kudomat.cfg")), oldConfig);

@@ -58,12 +58,11 @@ bool startAndHoldAfterTwoBlocks(ProgramRun& run, const Board& board) {
 }
 
 void writeRecords(const std::string& path, uint64_t first, uint64_t count, const BoardUser& user) {
-    int fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
+    Descriptor fd(::open(path.c_str(), O_WRONLY));
+    ASSERT_GE(fd.get(), 0);
     std::string record = makeRecord(user.name, user.city, user.level), bytes;
     for (uint64_t n = 0; n < count; ++n) bytes += record;
-    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), off_t(first * recordSize)), ssize_t(bytes.size()));
-    ::close(fd);
+    ASSERT_EQ(::pwrite(fd.get(), bytes.data(), bytes.size(), off_t(first * recordSize)), ssize_t(bytes.size()));
 }
 
 std::vector<BulletinRow> rowsOf(const std::vector<BoardUser>& listed) {
@@ -156,16 +155,16 @@ TEST(UserFileChanges, TheUserFileIsOpenReadOnlyUnlockedAndNeverWritten) {
     EXPECT_EQ(flags & O_ACCMODE, O_RDONLY) << "flags " << flags;
     EXPECT_FALSE(holdsLockOn(run.pid, board.userFile));
     // The board can still open it for writing and lock all of it.
-    int boardFd = ::open(board.userFile.c_str(), O_RDWR);
-    ASSERT_GE(boardFd, 0);
+    Descriptor boardFd(::open(board.userFile.c_str(), O_RDWR));
+    ASSERT_GE(boardFd.get(), 0);
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
-    EXPECT_EQ(::fcntl(boardFd, F_SETLK, &whole), 0) << "a write lock over the whole file";
-    EXPECT_EQ(::flock(boardFd, LOCK_EX | LOCK_NB), 0) << "an exclusive flock";
+    EXPECT_EQ(::fcntl(boardFd.get(), F_SETLK, &whole), 0) << "a write lock over the whole file";
+    EXPECT_EQ(::flock(boardFd.get(), LOCK_EX | LOCK_NB), 0) << "an exclusive flock";
     releaseProgram(run);
     EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
-    ::close(boardFd);
+    boardFd.reset();
     struct stat statusAfter {};
     ASSERT_EQ(::stat(board.userFile.c_str(), &statusAfter), 0);
     EXPECT_EQ(readFile(board.userFile), before);

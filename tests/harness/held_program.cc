@@ -135,7 +135,7 @@ struct StopWake {
 void sleepUntilStopOrOutput(ProgramRun& run, const StopWake& wake) {
     sigset_t childSignalOpen = wake.before;
     sigdelset(&childSignalOpen, SIGCHLD);
-    pollfd ready{run.master, POLLIN, 0};
+    pollfd ready{run.master.get(), POLLIN, 0};
     const timespec aMillisecond{0, 1000000};
     ppoll(&ready, run.outputEnded ? 0 : 1, &aMillisecond, &childSignalOpen);
     readWaitingOutput(run);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,8 +103,6 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 Job::~Job() {
     if (programPid > 0) kill(-programPid, SIGKILL);
-    if (fromShell >= 0) close(fromShell);
-    if (toShell >= 0) close(toShell);
 }
 
 void startJob(ProgramRun& run, Job& job, const RunOptions& options) {
@@ -112,14 +111,18 @@ void startJob(ProgramRun& run, Job& job, const RunOptions& options) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
-    int slave = -1;
-    ASSERT_EQ(openpty(&run.master, &slave, nullptr, &modes, &size), 0) << std::strerror(errno);
-    fcntl(run.master, F_SETFD, FD_CLOEXEC);
-    fcntl(run.master, F_SETFL, O_NONBLOCK);
+    int ours = -1, theirs = -1;
+    ASSERT_EQ(openpty(&ours, &theirs, nullptr, &modes, &size), 0) << std::strerror(errno);
+    run.master.reset(ours);
+    kudomatic::Descriptor slave(theirs);
+    fcntl(run.master.get(), F_SETFD, FD_CLOEXEC);
+    fcntl(run.master.get(), F_SETFL, O_NONBLOCK);
     run.modesBefore = currentModes(run);
-    int fromShell[2], toShell[2];
-    ASSERT_EQ(pipe2(fromShell, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(toShell, O_CLOEXEC), 0);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    kudomatic::Descriptor fromShellRead(ends[0]), fromShellWrite(ends[1]);
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    kudomatic::Descriptor toShellRead(ends[0]), toShellWrite(ends[1]);
 
     std::vector<std::string> args = {options.program};
     args.insert(args.end(), options.args.begin(), options.args.end());
@@ -127,29 +130,31 @@ void startJob(ProgramRun& run, Job& job, const RunOptions& options) {
     std::vector<char*> argv = pointersTo(args), envp = pointersTo(environment);
     run.pid = fork();
     if (run.pid == 0) {
-        close(fromShell[0]);
-        close(toShell[1]);
-        beShell(slave, fromShell[1], toShell[0], options, argv.data(), envp.data());
+        fromShellRead.reset();
+        toShellWrite.reset();
+        beShell(slave.get(), fromShellWrite.get(), toShellRead.get(), options, argv.data(), envp.data());
     }
     ASSERT_GT(run.pid, 0) << std::strerror(errno);
-    close(slave);
-    close(fromShell[1]);
-    close(toShell[0]);
-    job.fromShell = fromShell[0];
-    job.toShell = toShell[1];
+    // Our copies of the shell's ends closed, so that its end shows: the read
+    // below ends, and so does the terminal's output.
+    slave.reset();
+    fromShellWrite.reset();
+    toShellRead.reset();
+    job.fromShell = std::move(fromShellRead);
+    job.toShell = std::move(toShellWrite);
     // The shell's first word is the job's process id.
     std::string pid;
-    for (char c; read(job.fromShell, &c, 1) == 1 && c != '\n';) pid += c;
+    for (char c; read(job.fromShell.get(), &c, 1) == 1 && c != '\n';) pid += c;
     ASSERT_FALSE(pid.empty()) << "the shell did not start the job";
     job.programPid = std::stoi(pid);
-    fcntl(job.fromShell, F_SETFL, O_NONBLOCK);
+    fcntl(job.fromShell.get(), F_SETFL, O_NONBLOCK);
 }
 
 bool waitForJobStopped(ProgramRun& run, Job& job, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         char byte;
-        if (read(job.fromShell, &byte, 1) == 1) {
+        if (read(job.fromShell.get(), &byte, 1) == 1) {
             readOutputFor(run, 50);  // what the shell wrote
             return true;
         }
@@ -160,5 +165,5 @@ bool waitForJobStopped(ProgramRun& run, Job& job, int timeoutMs) {
 
 void continueJob(ProgramRun& run, Job& job) {
     (void)run;
-    ASSERT_EQ(write(job.toShell, "c", 1), 1);
+    ASSERT_EQ(write(job.toShell.get(), "c", 1), 1);
 }

@@ -7,17 +7,19 @@
 // system ignores a job-control stop in a process group without such a parent.
 #include <sys/types.h>
 
+#include "base/descriptor.h"
 #include "harness/program_run.h"
 
 struct Job {
     pid_t programPid = -1;  // the program itself; ProgramRun::pid is its shell
-    int fromShell = -1;     // the shell writes a byte when the job has stopped
-    int toShell = -1;       // a byte here continues the job
+    // Closed in the reverse of this order, after the destructor has killed the job.
+    kudomatic::Descriptor toShell;    // a byte here continues the job
+    kudomatic::Descriptor fromShell;  // the shell writes a byte when the job has stopped
 
     Job() = default;
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
-    ~Job();  // ends a job still there
+    ~Job();  // ends a job still there, then its descriptors close
 };
 
 // As startProgram, with the terminal for output and, unless options.input

@@ -33,11 +33,11 @@ int msLeft(Clock::time_point deadline) {
 // Reads what the program has sent, waiting at most timeoutMs for the first bytes.
 void readOutput(ProgramRun& run, int timeoutMs) {
     if (run.outputEnded) return;
-    pollfd ready{run.master, POLLIN, 0};
+    pollfd ready{run.master.get(), POLLIN, 0};
     if (poll(&ready, 1, timeoutMs) <= 0) return;
     char buffer[65536];
     for (;;) {
-        ssize_t n = read(run.master, buffer, sizeof buffer);
+        ssize_t n = read(run.master.get(), buffer, sizeof buffer);
         if (n > 0) {
             feedScreen(run.screen, std::string_view(buffer, size_t(n)));
         } else if (n < 0 && errno == EINTR) {
@@ -58,9 +58,9 @@ void readOutput(ProgramRun& run, int timeoutMs) {
 void waitOnProgram(ProgramRun& run, int timeoutMs) {
     pollfd ready[2];
     nfds_t count = 0;
-    if (!run.outputEnded) ready[count++] = {run.master, POLLIN, 0};
-    if (!run.exited && run.pidfd >= 0) ready[count++] = {run.pidfd, POLLIN, 0};
-    if (!run.exited && run.pidfd < 0) timeoutMs = std::min(timeoutMs, 10);
+    if (!run.outputEnded) ready[count++] = {run.master.get(), POLLIN, 0};
+    if (!run.exited && run.pidfd.isOpen()) ready[count++] = {run.pidfd.get(), POLLIN, 0};
+    if (!run.exited && !run.pidfd.isOpen()) timeoutMs = std::min(timeoutMs, 10);
     if (count > 0) poll(ready, count, timeoutMs);
     readOutput(run, 0);
 }
@@ -102,21 +102,6 @@ void reap(ProgramRun& run, int flags) {
     run.exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
     run.killedBySignal = WIFSIGNALED(status);
 }
-
-void closeFd(int& fd) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-}
-
-// A descriptor of ours closed when it goes out of scope: the ends that only
-// the child keeps, closed here however the start goes.
-struct OwnedFd {
-    int fd = -1;
-    OwnedFd() = default;
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd() { closeFd(fd); }
-};
 
 std::string procFile(pid_t pid, const char* name) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
@@ -214,16 +199,13 @@ void failStart(ProgramRun& run, const char* what) {
 
 }  // namespace
 
+// The descriptors close after this, as members (see the header): our end of
+// the terminal never hangs up a program still running.
 ProgramRun::~ProgramRun() {
     if (pid > 0 && !exited) {
         kill(-pid, SIGKILL);
         reap(*this, 0);
     }
-    closeFd(pidfd);
-    closeFd(master);
-    closeFd(inputPipe);
-    closeFd(outputFile);
-    closeFd(errorFile);
 }
 
 RunOptions kudomaticIn(const std::string& directory, std::vector<std::string> args) {
@@ -266,46 +248,57 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
-    OwnedFd slave, childInput, childOutput;  // the child's own ends; ours are in run
-    if (openpty(&run.master, &slave.fd, nullptr, &modes, &size) != 0) return failStart(run, "openpty");
-    fcntl(run.master, F_SETFD, FD_CLOEXEC);
-    fcntl(run.master, F_SETFL, O_NONBLOCK);
+    // The child's own ends, closed here however the start goes; ours are in run.
+    kudomatic::Descriptor slave, childInput, childOutput;
+    int ours = -1, theirs = -1;
+    if (openpty(&ours, &theirs, nullptr, &modes, &size) != 0) return failStart(run, "openpty");
+    run.master.reset(ours);
+    slave.reset(theirs);
+    fcntl(run.master.get(), F_SETFD, FD_CLOEXEC);
+    fcntl(run.master.get(), F_SETFL, O_NONBLOCK);
     run.modesBefore = currentModes(run);
 
-    int input = slave.fd, output = slave.fd;
+    int input = slave.get(), output = slave.get();
     if (options.input == Input::nullDevice) {
-        input = childInput.fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        childInput.reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
+        input = childInput.get();
         if (input < 0) return failStart(run, "open /dev/null");
     }
     if (options.input == Input::pipe) {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return failStart(run, "pipe");
-        input = childInput.fd = ends[0];
-        run.inputPipe = ends[1];
-        fcntl(run.inputPipe, F_SETFL, O_NONBLOCK);
+        childInput.reset(ends[0]);
+        input = childInput.get();
+        run.inputPipe.reset(ends[1]);
+        fcntl(run.inputPipe.get(), F_SETFL, O_NONBLOCK);
     }
     if (options.output == Output::file && !options.outputPath.empty()) {
-        run.outputFile = output = open(options.outputPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        run.outputFile.reset(open(options.outputPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        output = run.outputFile.get();
         if (output < 0) return failStart(run, "open the output file");
     } else if (options.output == Output::file) {
         char name[] = "/tmp/kudomatic-stdout-XXXXXX";
-        run.outputFile = output = mkostemp(name, O_CLOEXEC);
+        run.outputFile.reset(mkostemp(name, O_CLOEXEC));
+        output = run.outputFile.get();
         if (output < 0) return failStart(run, "mkostemp");
         unlink(name);
     }
     if (options.output == Output::closedPipe) {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return failStart(run, "pipe");
-        close(ends[0]);
-        output = childOutput.fd = ends[1];
+        kudomatic::Descriptor(ends[0]).reset();  // nobody reads it: closed at once
+        childOutput.reset(ends[1]);
+        output = childOutput.get();
     }
-    int errors = slave.fd;
+    int errors = slave.get();
     if (options.errors == Output::file && !options.errorsPath.empty()) {
-        run.errorFile = errors = open(options.errorsPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        run.errorFile.reset(open(options.errorsPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        errors = run.errorFile.get();
         if (errors < 0) return failStart(run, "open the error file");
     } else if (options.errors == Output::file) {
         char name[] = "/tmp/kudomatic-stderr-XXXXXX";
-        run.errorFile = errors = mkostemp(name, O_CLOEXEC);
+        run.errorFile.reset(mkostemp(name, O_CLOEXEC));
+        errors = run.errorFile.get();
         if (errors < 0) return failStart(run, "mkostemp");
         unlink(name);
     }
@@ -316,16 +309,18 @@ void startProgram(ProgramRun& run, const RunOptions& options) {
     std::vector<char*> argv = pointersTo(args), envp = pointersTo(environment);
 
     run.pid = fork();
-    if (run.pid == 0) becomeProgram(slave.fd, input, output, errors, options.directory, argv.data(), envp.data());
+    if (run.pid == 0) becomeProgram(slave.get(), input, output, errors, options.directory, argv.data(), envp.data());
     if (run.pid < 0) return failStart(run, "fork");
-    run.pidfd = openPidfd(run.pid);
+    run.pidfd.reset(openPidfd(run.pid));
 }
 
 void sendKeys(ProgramRun& run, std::string_view bytes) {
-    int fd = run.inputPipe >= 0 ? run.inputPipe : run.master;
+    // To the pipe while it is open; once closeInput has closed it, to the terminal.
+    bool toPipe = run.inputPipe.isOpen();
+    int fd = toPipe ? run.inputPipe.get() : run.master.get();
     auto deadline = deadlineIn(patientMs);
     while (!bytes.empty()) {
-        ssize_t n = fd == run.inputPipe ? writeWithoutSigpipe(fd, bytes) : write(fd, bytes.data(), bytes.size());
+        ssize_t n = toPipe ? writeWithoutSigpipe(fd, bytes) : write(fd, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(size_t(n));
         } else if (n < 0 && errno == EAGAIN && msLeft(deadline) > 0) {
@@ -337,7 +332,7 @@ void sendKeys(ProgramRun& run, std::string_view bytes) {
     }
 }
 
-void closeInput(ProgramRun& run) { closeFd(run.inputPipe); }
+void closeInput(ProgramRun& run) { run.inputPipe.reset(); }
 
 bool waitForText(ProgramRun& run, int row, int column, std::string_view text, int timeoutMs) {
     auto deadline = deadlineIn(timeoutMs);
@@ -421,7 +416,7 @@ int waitForExit(ProgramRun& run, int timeoutMs) {
         waitOnProgram(run, msLeft(deadline));
         reap(run, WNOHANG);
     }
-    if (run.master >= 0) run.modesAfter = currentModes(run);
+    if (run.master.isOpen()) run.modesAfter = currentModes(run);
     return run.exitStatus;
 }
 
@@ -441,13 +436,13 @@ bool stillRunning(ProgramRun& run) {
 
 size_t bytesFromProgram(const ProgramRun& run) { return run.screen.received.size(); }
 
-std::string redirectedOutput(const ProgramRun& run) { return wholeFile(run.outputFile); }
+std::string redirectedOutput(const ProgramRun& run) { return wholeFile(run.outputFile.get()); }
 
-std::string redirectedErrors(const ProgramRun& run) { return wholeFile(run.errorFile); }
+std::string redirectedErrors(const ProgramRun& run) { return wholeFile(run.errorFile.get()); }
 
 termios currentModes(const ProgramRun& run) {
     termios modes{};
-    if (tcgetattr(run.master, &modes) != 0) ADD_FAILURE() << "harness: tcgetattr: " << strerror(errno);
+    if (tcgetattr(run.master.get(), &modes) != 0) ADD_FAILURE() << "harness: tcgetattr: " << strerror(errno);
     return modes;
 }
 
@@ -465,7 +460,7 @@ void resize(ProgramRun& run, int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
-    if (ioctl(run.master, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "harness: TIOCSWINSZ: " << strerror(errno);
+    if (ioctl(run.master.get(), TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "harness: TIOCSWINSZ: " << strerror(errno);
 }
 
 void sendSignal(ProgramRun& run, int signal) {

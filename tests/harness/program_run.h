@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/descriptor.h"
 #include "harness/terminal_screen.h"
 #include "support/patience.h"
 
@@ -38,12 +39,15 @@ struct RunOptions {
 
 struct ProgramRun {
     pid_t pid = -1;
-    pid_t heldPid = -1;   // the process a hold followed into: the run that root's program forked off, or -1
-    int master = -1;      // our end of the pseudo-terminal
-    int inputPipe = -1;   // our end of the program's standard input (Input::pipe)
-    int outputFile = -1;  // the program's standard output (Output::file)
-    int errorFile = -1;   // its standard error (errors = Output::file)
-    int pidfd = -1;       // readable once it has ended; -1 where the kernel has no pidfd_open
+    pid_t heldPid = -1;  // the process a hold followed into: the run that root's program forked off, or -1
+    // Closed in the reverse of this order, after the destructor has killed a
+    // program still running: the pidfd, our end of the pseudo-terminal, the
+    // input pipe, the output files.
+    kudomatic::Descriptor errorFile;   // the program's standard error (errors = Output::file)
+    kudomatic::Descriptor outputFile;  // its standard output (Output::file)
+    kudomatic::Descriptor inputPipe;   // our end of the program's standard input (Input::pipe)
+    kudomatic::Descriptor master;      // our end of the pseudo-terminal
+    kudomatic::Descriptor pidfd;       // readable once it has ended; none where the kernel has no pidfd_open
     TerminalScreen screen;
     bool outputEnded = false;  // every holder of the terminal's far end has closed it
     bool exited = false;
@@ -55,7 +59,7 @@ struct ProgramRun {
     ProgramRun() = default;
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
-    ~ProgramRun();  // kills a program still running
+    ~ProgramRun();  // kills a program still running, then its descriptors close
 };
 
 // Kudomatic started in the given working directory with the given arguments.

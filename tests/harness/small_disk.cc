@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/descriptor.h"
+
 SmallDisk::SmallDisk(std::string directory, size_t bytes) : path(std::move(directory)) {
     ::mkdir(path.c_str(), 0755);  // there, mounted or not, for the tests that do without the disk
     if (geteuid() != 0) {
@@ -29,12 +31,11 @@ SmallDisk::~SmallDisk() {
 
 void fillDisk(const SmallDisk& disk) {
     std::string filler = disk.path + "/filler";
-    int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << filler << ": " << std::strerror(errno);
+    kudomatic::Descriptor fd(::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    ASSERT_GE(fd.get(), 0) << filler << ": " << std::strerror(errno);
     char block[512];
     std::memset(block, 'f', sizeof block);
-    while (::write(fd, block, sizeof block) > 0) {}
-    ::close(fd);
+    while (::write(fd.get(), block, sizeof block) > 0) {}
 }
 
 bool makeReadOnly(const SmallDisk& disk) {

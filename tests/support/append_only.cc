@@ -5,16 +5,16 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/descriptor.h"
+
 namespace {
 
 // Sets or clears one of the file's attribute flags (`flag`, 0 to clear), keeping the others.
 bool changeAttribute(const std::string& path, int which, int flag) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    kudomatic::Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     int flags = 0;
-    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                (flags = (flags & ~which) | flag, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    if (fd >= 0) ::close(fd);
-    return done;
+    return fd.isOpen() && ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags = (flags & ~which) | flag, ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/descriptor.h"
 #include "scan/user_record.h"
 #include "scan/user_record_test_support.h"
 
@@ -59,11 +60,10 @@ std::string expectedAnsiBulletin(const BoardConfig& config, const std::vector<Bu
 }
 
 void writeSparseUserFile(const std::string& path, uint64_t records, uint64_t every, const BoardUser& user) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    ASSERT_GE(fd.get(), 0) << path;
     std::string record = makeRecord(user.name, user.city, user.level);
     for (uint64_t n = 0; n < records; n += every)
-        ASSERT_EQ(::pwrite(fd, record.data(), record.size(), off_t(n * recordSize)), ssize_t(record.size()));
-    ASSERT_EQ(::ftruncate(fd, off_t(records * recordSize)), 0);
-    ::close(fd);
+        ASSERT_EQ(::pwrite(fd.get(), record.data(), record.size(), off_t(n * recordSize)), ssize_t(record.size()));
+    ASSERT_EQ(::ftruncate(fd.get(), off_t(records * recordSize)), 0);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "support/patience.h"
 #include "support/shell_command.h"
@@ -67,47 +68,46 @@ UserProcess::~UserProcess() { releaseUserProcess(*this); }
 
 std::string startUserProcess(UserProcess& process, const SystemUser& user, const std::string& directory,
                              const std::function<std::string()>& work) {
-    int report[2], release[2];
-    if (pipe(report) != 0 || pipe(release) != 0) {
+    int report[2] = {-1, -1}, release[2] = {-1, -1};  // pipe(2) leaves them as they are when it fails
+    bool piped = pipe(report) == 0 && pipe(release) == 0;
+    kudomatic::Descriptor reportRead(report[0]), reportWrite(report[1]), releaseRead(release[0]),
+        releaseWrite(release[1]);
+    if (!piped) {
         ADD_FAILURE() << "harness: no pipes";
         return "";
     }
     pid_t pid = fork();
     if (pid == 0) {
-        ::close(report[0]);
-        ::close(release[1]);
+        reportRead.reset();
+        releaseWrite.reset();
         bool switched =
             user.uid == geteuid() || (setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0);
         if (!switched || chdir(directory.c_str()) != 0) _exit(99);
         std::string line = work() + "\n";
-        (void)!::write(report[1], line.data(), line.size());
+        (void)!::write(reportWrite.get(), line.data(), line.size());
         char byte;
-        (void)!::read(release[0], &byte, 1);  // until let go
+        (void)!::read(releaseRead.get(), &byte, 1);  // until let go
         _exit(0);
     }
-    ::close(report[1]);
-    ::close(release[0]);
+    // The child's ends are its own alone now: should it end, the read of its report ends too.
+    reportWrite.reset();
+    releaseRead.reset();
     process.pid = pid;
-    process.releaseFd = release[1];
+    process.releaseFd = std::move(releaseWrite);
     std::string line;
     for (;;) {
-        pollfd ready{report[0], POLLIN, 0};
+        pollfd ready{reportRead.get(), POLLIN, 0};
         char byte;
-        if (poll(&ready, 1, patientMs) != 1 || ::read(report[0], &byte, 1) != 1) break;
-        if (byte == '\n') {
-            ::close(report[0]);
-            return line;
-        }
+        if (poll(&ready, 1, patientMs) != 1 || ::read(reportRead.get(), &byte, 1) != 1) break;
+        if (byte == '\n') return line;
         line += byte;
     }
-    ::close(report[0]);
     ADD_FAILURE() << "harness: the process of " << user.name << " reported nothing";
     return "";
 }
 
 void releaseUserProcess(UserProcess& process) {
-    if (process.releaseFd >= 0) ::close(process.releaseFd);
-    process.releaseFd = -1;
+    process.releaseFd.reset();  // before the wait: the child's read of it ends
     if (process.pid > 0) {
         int status;
         waitpid(process.pid, &status, 0);

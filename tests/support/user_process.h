@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "base/descriptor.h"
+
 struct SystemUser {
     std::string name;
     uid_t uid = 0;
@@ -33,7 +35,7 @@ bool asUser(uid_t uid, gid_t gid, const std::function<bool()>& action);
 // until it is let go or this object ends.
 struct UserProcess {
     pid_t pid = -1;
-    int releaseFd = -1;
+    kudomatic::Descriptor releaseFd;  // its end of a pipe: closed, it lets the process go
     UserProcess() = default;
     UserProcess(const UserProcess&) = delete;
     UserProcess& operator=(const UserProcess&) = delete;
