@@ -17,7 +17,7 @@
 #include "scan/scan.h"
 #include "scan/status_screen.h"
 #include "scan/user_record.h"
-#include "scan/user_record_test_support.h"
+#include "scan/user_record_maker.h"
 #include "text/format_number.h"
 
 using namespace kudomatic;

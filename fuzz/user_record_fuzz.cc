@@ -7,7 +7,7 @@
 
 #include "fuzz_check.h"
 #include "scan/user_record.h"
-#include "scan/user_record_test_support.h"
+#include "scan/user_record_maker.h"
 
 using namespace kudomatic;
 

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "scan/user_record.h"
-#include "scan/user_record_test_support.h"
+#include "scan/user_record_maker.h"
 #include "text/cp437.h"
 
 using namespace kudomatic;

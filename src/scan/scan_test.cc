@@ -9,7 +9,7 @@
 #include "console/screen_for_tests.h"
 #include "scan/match_list.h"
 #include "scan/scan_internal.h"
-#include "scan/user_record_test_support.h"
+#include "scan/user_record_maker.h"
 #include "support/scratch_dir.h"
 
 namespace kudomatic {

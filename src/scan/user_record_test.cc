@@ -1,5 +1,5 @@
 #include "scan/user_record.h"
-#include "scan/user_record_test_support.h"
+#include "scan/user_record_maker.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "harness/program_run.h"
 #include "harness/terminal_screen.h"
 #include "scan/user_record.h"
-#include "scan/user_record_test_support.h"
+#include "scan/user_record_maker.h"
 #include "support/bulletin_board.h"
 #include "support/scratch_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include "base/descriptor.h"
 #include "scan/user_record.h"
-#include "scan/user_record_test_support.h"
+#include "scan/user_record_maker.h"
 
 using namespace kudomatic;
 
