@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/line_editor.h"
-#include "console/screen_for_tests.h"
+#include "console/screen_test_support.h"
 #include "fuzz_check.h"
 
 using namespace kudomatic;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_for_tests.h"
+#include "console/screen_test_support.h"
 
 namespace kudomatic {
 

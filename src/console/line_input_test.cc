@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/run_failure.h"
-#include "console/screen_for_tests.h"
+#include "console/screen_test_support.h"
 #include "console/terminal.h"
 
 namespace kudomatic {

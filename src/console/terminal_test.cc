@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/screen_for_tests.h"
+#include "console/screen_test_support.h"
 
 namespace kudomatic {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/run_failure.h"
-#include "console/screen_for_tests.h"
+#include "console/screen_test_support.h"
 #include "scan/match_list.h"
 #include "scan/scan_internal.h"
 #include "scan/user_record_maker.h"
