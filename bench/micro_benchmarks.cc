@@ -173,7 +173,7 @@ void askFrameDue(benchmark::State& state) {
     Console console;
     console.terminal = &terminal;
     showNow(console);
-    for (auto _ : state) showWhenDue(console, [] {});
+    for (auto _ : state) benchmark::DoNotOptimize(frameDueNow(console));
     ::close(terminal.outputFd);
 }
 BENCHMARK(askFrameDue);
