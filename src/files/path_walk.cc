@@ -41,9 +41,9 @@ void pushParts(std::vector<std::string>& ahead, const std::string& text) {
     }
 }
 
-std::string joined(const std::string& walked, const std::string& part) {
-    if (walked.empty()) return part;
-    return walked.back() == '/' ? walked + part : walked + "/" + part;
+std::string joined(const std::string& reached, const std::string& part) {
+    if (reached.empty()) return part;
+    return reached.back() == '/' ? reached + part : reached + "/" + part;
 }
 
 // The text of the link that `linkFd` (O_PATH, O_NOFOLLOW) holds, whole:
@@ -105,11 +105,11 @@ std::string directoryOf(const std::string& path) {
 }
 
 WalkedPath walkPath(const std::string& path, const std::string& cause) {
-    WalkedPath walk;
-    walk.given = path;
+    WalkedPath walked;
+    walked.given = path;
     if (path.empty()) {
-        walk.error = ENOENT;  // as the system says of an empty name
-        return walk;
+        walked.error = ENOENT;  // as the system says of an empty name
+        return walked;
     }
     std::vector<std::string> ahead;
     pushParts(ahead, path);
@@ -117,38 +117,38 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
     // missing or a file, the walk stops there with the path naming a directory.
     const bool slashAtEnd = path.back() == '/';
     const bool absolute = path[0] == '/';
-    std::string walked = absolute ? "/" : "";
+    std::string reached = absolute ? "/" : "";
     Opened start = tryOpenPath(absolute ? "/" : ".", O_PATH | O_DIRECTORY);
     if (!start.fd.isOpen()) failWithError(cause, start.error);
-    walk.directoryFd = std::move(start.fd);
-    struct stat here = statusOf(walk.directoryFd.get(), cause);  // the directory the next part is met in
-    auto& links = walk.links;
+    walked.directoryFd = std::move(start.fd);
+    struct stat here = statusOf(walked.directoryFd.get(), cause);  // the directory the next part is met in
+    auto& links = walked.links;
     if (ahead.empty()) ahead.push_back(".");  // the directory itself, as "/" or "//"
     while (!ahead.empty()) {
         std::string part = std::move(ahead.back());
         ahead.pop_back();
-        std::string next = joined(walked, part);
+        std::string next = joined(reached, part);
         // O_PATH opens nothing: a FIFO or a device is only looked at.
-        Opened opened = tryOpenAt(walk.directoryFd.get(), part, O_PATH | O_NOFOLLOW);
+        Opened opened = tryOpenAt(walked.directoryFd.get(), part, O_PATH | O_NOFOLLOW);
         if (!opened.fd.isOpen()) {
             if (ahead.empty() && opened.error == ENOENT) {
-                walk.name = part;  // a file yet to be made
-                walked = next;
+                walked.name = part;  // a file yet to be made
+                reached = next;
                 break;
             }
-            walk.error = opened.error;
-            walk.namesDirectory = slashAtEnd && ahead.size() == 1;  // only the mark is left
+            walked.error = opened.error;
+            walked.namesDirectory = slashAtEnd && ahead.size() == 1;  // only the mark is left
             if (opened.error == ENOENT) {
-                walk.lackingFd = std::move(walk.directoryFd);
-                walk.lacking = next;
+                walked.lackingFd = std::move(walked.directoryFd);
+                walked.lacking = next;
             }
-            walk.directoryFd.reset();
-            walked = next;
+            walked.directoryFd.reset();
+            reached = next;
             break;
         }
         Descriptor fd = std::move(opened.fd);
         struct stat status = statusOf(fd.get(), cause);
-        notePlanted(S_ISLNK(status.st_mode) ? walk.plantedLink : walk.plantedName, part, next, status, here);
+        notePlanted(S_ISLNK(status.st_mode) ? walked.plantedLink : walked.plantedName, part, next, status, here);
         if (S_ISLNK(status.st_mode)) {
             if (links.size() == mostLinksFollowed) failWithError(cause, ELOOP);
             std::string text;
@@ -157,72 +157,72 @@ WalkedPath walkPath(const std::string& path, const std::string& cause) {
             fd.reset();
             // A relative link leads on from the directory that holds it.
             if (!text.empty() && text[0] == '/') {
-                walked.assign(1, '/');  // as "/", which GCC 12 warns of here wrongly (-Wrestrict)
+                reached.assign(1, '/');  // as "/", which GCC 12 warns of here wrongly (-Wrestrict)
                 Opened root = tryOpenPath("/", O_PATH | O_DIRECTORY);
                 if (!root.fd.isOpen()) failWithError(cause, root.error);
-                walk.directoryFd = std::move(root.fd);
-                here = statusOf(walk.directoryFd.get(), cause);
+                walked.directoryFd = std::move(root.fd);
+                here = statusOf(walked.directoryFd.get(), cause);
             }
             // A link to "." or "/" pushes ".", as its text ends in a directory mark.
             pushParts(ahead, text);
             continue;
         }
-        walked = next;
+        reached = next;
         if (ahead.empty()) {
-            walk.name = part;
-            walk.fileFd = std::move(fd);
-            walk.status = status;
+            walked.name = part;
+            walked.fileFd = std::move(fd);
+            walked.status = status;
             break;
         }
         if (!S_ISDIR(status.st_mode)) {
             fd.reset();
-            walk.error = ENOTDIR;
-            walk.namesDirectory = slashAtEnd && ahead.size() == 1;
-            walk.directoryFd.reset();
+            walked.error = ENOTDIR;
+            walked.namesDirectory = slashAtEnd && ahead.size() == 1;
+            walked.directoryFd.reset();
             break;
         }
-        walk.directoryFd = std::move(fd);
+        walked.directoryFd = std::move(fd);
         here = status;
     }
-    walk.leadsTo = links.empty() ? path : walked;
+    walked.leadsTo = links.empty() ? path : reached;
     uid_t me = ::geteuid();
     for (const auto& [link, owner] : links) {
-        if (owner == me || owner == 0 || (exists(walk) && owner == walk.status.st_uid)) continue;
+        if (owner == me || owner == 0 || (exists(walked) && owner == walked.status.st_uid)) continue;
         fail(cause + ": link " + link + " is another user's, and leads " +
-             (exists(walk) ? "to a file not theirs" : "nowhere"));
+             (exists(walked) ? "to a file not theirs" : "nowhere"));
     }
     // Every later step reaches the file through /proc/self/fd.
-    if (exists(walk) && !heldFilesReachable()) fail(cause + ": " + noProcText);
-    return walk;
+    if (exists(walked) && !heldFilesReachable()) fail(cause + ": " + noProcText);
+    return walked;
 }
 
-void refusePlantedNames(const WalkedPath& path, bool writing, const std::string& cause) {
-    if (!path.plantedLink.empty()) fail(cause + ": " + path.plantedLink);
-    if (writing && !path.plantedName.empty()) fail(cause + ": " + path.plantedName);
+void refusePlantedNames(const WalkedPath& walked, bool writing, const std::string& cause) {
+    if (!walked.plantedLink.empty()) fail(cause + ": " + walked.plantedLink);
+    if (writing && !walked.plantedName.empty()) fail(cause + ": " + walked.plantedName);
 }
 
-Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& cause) {
-    refusePlantedNames(path, (flags & O_ACCMODE) != O_RDONLY, cause);
-    if (path.error != 0) failMissing(path, path.error, cause);
-    if (!exists(path)) failMissing(path, ENOENT, cause);
-    if (S_ISDIR(path.status.st_mode)) failWithError(cause, EISDIR);
-    if (!S_ISREG(path.status.st_mode)) fail(cause + ": Not a regular file");
-    Opened opened = tryReopenLeasable(path.fileFd.get(), path.status, flags);
+Descriptor openWalkedFile(const WalkedPath& walked, int flags, const std::string& cause) {
+    refusePlantedNames(walked, (flags & O_ACCMODE) != O_RDONLY, cause);
+    if (walked.error != 0) failMissing(walked, walked.error, cause);
+    if (!exists(walked)) failMissing(walked, ENOENT, cause);
+    if (S_ISDIR(walked.status.st_mode)) failWithError(cause, EISDIR);
+    if (!S_ISREG(walked.status.st_mode)) fail(cause + ": Not a regular file");
+    Opened opened = tryReopenLeasable(walked.fileFd.get(), walked.status, flags);
     if (opened.withoutProc) fail(cause + ": " + noProcText);
     if (opened.error == EWOULDBLOCK)
         fail(cause + ": a process holds a lease on it, and the run waits for a lease only on a file of its own " +
-             "user's, not of " + userNameOf(path.status.st_uid) + "'s; try again once it is let go");
+             "user's, not of " + userNameOf(walked.status.st_uid) + "'s; try again once it is let go");
     if (!opened.fd.isOpen())
-        failRefused(cause, opened.error, path, (flags & O_ACCMODE) == O_RDONLY ? FileUse::read : FileUse::write);
+        failRefused(cause, opened.error, walked, (flags & O_ACCMODE) == O_RDONLY ? FileUse::read : FileUse::write);
     struct stat status = statusOf(opened.fd.get(), cause);
-    if (!sameFile(status, path.status)) fail(cause + ": the file was replaced meanwhile");
+    if (!sameFile(status, walked.status)) fail(cause + ": the file was replaced meanwhile");
     return std::move(opened.fd);
 }
 
-void refuseWhatIsNoFileToWrite(const WalkedPath& path, const std::string& cause) {
-    if (path.namesDirectory) failWithError(cause, EISDIR);
-    refusePlantedNames(path, true, cause);
-    int fd = exists(path) ? path.fileFd.get() : path.directoryFd.get();
+void refuseWhatIsNoFileToWrite(const WalkedPath& walked, const std::string& cause) {
+    if (walked.namesDirectory) failWithError(cause, EISDIR);
+    refusePlantedNames(walked, true, cause);
+    int fd = exists(walked) ? walked.fileFd.get() : walked.directoryFd.get();
     struct statfs system;
     if (fd < 0 || ::fstatfs(fd, &system) != 0) return;  // nothing there to write; the writer says so
     for (const KernelFileSystem& kernel : kernelFileSystems)
