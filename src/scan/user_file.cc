@@ -21,9 +21,9 @@ UserFile openUserFile(const std::string& path) {
     file.path = path;
     // Looked at before it is opened: a FIFO or a device is refused unopened.
     const std::string cause = "Cannot open user file " + path;
-    WalkedPath walk = walkPath(path, cause);
-    if (exists(walk) && S_ISDIR(walk.status.st_mode)) fail(cause + ": Not a regular file");
-    file.fd = openWalkedFile(walk, O_RDONLY, cause);
+    WalkedPath walked = walkPath(path, cause);
+    if (exists(walked) && S_ISDIR(walked.status.st_mode)) fail(cause + ": Not a regular file");
+    file.fd = openWalkedFile(walked, O_RDONLY, cause);
     struct stat status;
     if (fstat(file.fd.get(), &status) != 0) failWithErrno("Cannot read the size of user file " + path);
     file.sizeInBytes = uint64_t(status.st_size);
