@@ -271,6 +271,68 @@ void writeInPlace(const WalkedPath& walked, std::string_view content) {
     if (int error = closeNow(fd)) failWithError("Cannot close " + walked.given, error);
 }
 
+// What no replacement is made for: a name that is no file to write, a
+// directory on the way that is missing or may not be walked, a directory
+// (as a rename over it would say) and a file this user may not write.
+void refuseWhatCannotBeReplaced(const WalkedPath& walked, const std::string& cause) {
+    refuseWhatIsNoFileToWrite(walked, cause);
+    if (walked.error != 0)
+        failMissing(walked, walked.error,
+                    walked.error == ENOENT || walked.error == ENOTDIR ? "Cannot create " + walked.given : cause);
+    if (exists(walked) && S_ISDIR(walked.status.st_mode)) failWithError(cause, EISDIR);
+    if (exists(walked)) checkWritable(walked, cause);
+}
+
+// Whether a file whose temporary could not be created (`createError`) is
+// written in place instead: only an existing regular file, and only where
+// its directory refuses this user a new name (EACCES, EPERM) while the file
+// itself may be written.
+bool writableInPlaceInstead(bool regular, int createError) {
+    return regular && (createError == EACCES || createError == EPERM);
+}
+
+// Raises RunFailure for a new file that its directory did not take, said of
+// the target, not of a temporary name the SysOp never chose: a directory
+// that is not there (ENOENT, ENOTDIR) as the system says it, any other cause
+// as the directory's refusal.
+[[noreturn]] void failCreatingNewFile(const WalkedPath& walked, int createError) {
+    const std::string cause = "Cannot create " + walked.given;
+    if (createError == ENOENT || createError == ENOTDIR) failWithError(cause, createError);
+    failWithError(cause + ": directory " + directoryOf(walked.leadsTo) + " refuses a new file", createError);
+}
+
+// The complete temporary takes the walked file's name; the directory is
+// synced after it so that the new name lasts too.
+void renameOverWalkedFile(const WalkedPath& walked, Temporary& temporary, const std::string& cause) {
+    const int directoryFd = walked.directoryFd.get();
+    // A signal meanwhile ends the run with the old file still in place.
+    checkEndSignal();
+    if (::renameat(directoryFd, temporary.name.c_str(), directoryFd, walked.name.c_str()) != 0) failWithErrno(cause);
+    temporary.name.clear();  // it is the file now
+    temporary.discard();
+    syncDirectory(directoryFd);
+}
+
+// Writes the content into the temporary, gives it what the walked file has,
+// puts it on the device and renames it over the file: true. False where an
+// existing regular file's owner, group or attributes cannot be given: the
+// temporary is removed, and the file is to be written in place.
+bool replacedThroughTemporary(const WalkedPath& walked, Temporary& temporary, std::string_view content, bool regular,
+                              const std::string& cause) {
+    const std::string shown = besideTarget(walked, temporary.name);
+    if (Written written = writeAll(temporary.fd.get(), content); written.error != 0)
+        failWithError("Cannot write " + shown, written.error);
+    if (int keepError = keepWhatTheFileHas(temporary.fd.get(), walked, regular); keepError != 0) {
+        if (!regular) failWithError("Cannot create " + walked.given, keepError);
+        temporary.discard();
+        return false;
+    }
+    if (::fsync(temporary.fd.get()) != 0) failWithErrno("Cannot sync " + shown);
+    if (int error = closeNow(temporary.fd)) failWithError("Cannot close " + shown, error);
+    renameOverWalkedFile(walked, temporary, cause);
+    return true;
+}
+
 }  // namespace
 
 bool isTemporaryOf(const std::string& name, const std::string& entry, long& writerPid) {
@@ -314,16 +376,9 @@ void checkReplaceable(const std::string& path) {
 }
 
 void replaceWalkedFile(const WalkedPath& walked, std::string_view content) {
-    const std::string& path = walked.given;
-    const std::string cause = "Cannot replace " + path;
-    refuseWhatIsNoFileToWrite(walked, cause);
-    if (walked.error != 0)
-        failMissing(walked, walked.error,
-                    walked.error == ENOENT || walked.error == ENOTDIR ? "Cannot create " + path : cause);
-    bool regular = exists(walked) && S_ISREG(walked.status.st_mode);
-    if (exists(walked) && S_ISDIR(walked.status.st_mode))
-        failWithError(cause, EISDIR);  // as a rename over it would say
-    if (exists(walked)) checkWritable(walked, cause);
+    const std::string cause = "Cannot replace " + walked.given;
+    refuseWhatCannotBeReplaced(walked, cause);
+    const bool regular = exists(walked) && S_ISREG(walked.status.st_mode);
     removeLeftTemporaries(walked);
     if (refusesRenames(walked.directoryFd.get())) {
         // What cannot take the name could not be removed either.
@@ -338,31 +393,10 @@ void replaceWalkedFile(const WalkedPath& walked, std::string_view content) {
         return;
     }
     Temporary temporary;
-    const int directoryFd = walked.directoryFd.get();
-    if (int createError = createTemporary(walked, temporary); createError == 0) {
-        const std::string shown = besideTarget(walked, temporary.name);
-        if (Written written = writeAll(temporary.fd.get(), content); written.error != 0)
-            failWithError("Cannot write " + shown, written.error);
-        int keepError = keepWhatTheFileHas(temporary.fd.get(), walked, regular);
-        if (keepError == 0) {
-            if (::fsync(temporary.fd.get()) != 0) failWithErrno("Cannot sync " + shown);
-            if (int error = closeNow(temporary.fd)) failWithError("Cannot close " + shown, error);
-            // A signal meanwhile ends the run with the old file still in place.
-            checkEndSignal();
-            if (::renameat(directoryFd, temporary.name.c_str(), directoryFd, walked.name.c_str()) != 0)
-                failWithErrno(cause);
-            temporary.name.clear();  // it is the file now
-            temporary.discard();
-            syncDirectory(directoryFd);
-            return;
-        }
-        if (!regular) failWithError("Cannot create " + path, keepError);
-        temporary.discard();
-    } else if (!regular || (createError != EACCES && createError != EPERM)) {
-        // Said of the target, not of a temporary name the SysOp never chose.
-        if (createError == ENOENT || createError == ENOTDIR) failWithError("Cannot create " + path, createError);
-        failWithError("Cannot create " + path + ": directory " + directoryOf(walked.leadsTo) + " refuses a new file",
-                      createError);
+    if (int createError = createTemporary(walked, temporary); createError != 0) {
+        if (!writableInPlaceInstead(regular, createError)) failCreatingNewFile(walked, createError);
+    } else if (replacedThroughTemporary(walked, temporary, content, regular, cause)) {
+        return;
     }
     writeInPlace(walked, content);
 }
