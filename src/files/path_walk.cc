@@ -95,6 +95,127 @@ void notePlanted(std::string& planted, const std::string& part, const std::strin
               (link ? "-h " : "") + userNameOf(directory.st_uid) + " " + shown;
 }
 
+// A walk under way.
+struct Walk {
+    WalkedPath walked;
+    std::vector<std::string> ahead;  // the parts still to walk, the next one last
+    std::string reached;             // the path walked so far, through the links followed
+    struct stat here {};             // of the directory held, where the next part is met
+    bool slashAtEnd = false;         // the path ends in "/"
+};
+
+// Holds the directory the walk goes on from: the root, or the working
+// directory where it starts.
+void holdStart(Walk& walk, bool fromRoot, const std::string& cause) {
+    if (fromRoot) walk.reached.assign(1, '/');  // as "/", which GCC 12 warns of here wrongly (-Wrestrict)
+    else walk.reached.clear();
+    Opened start = tryOpenPath(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY);
+    if (!start.fd.isOpen()) failWithError(cause, start.error);
+    walk.walked.directoryFd = std::move(start.fd);
+    walk.here = statusOf(walk.walked.directoryFd.get(), cause);
+}
+
+std::string takeNextPart(Walk& walk) {
+    std::string part = std::move(walk.ahead.back());
+    walk.ahead.pop_back();
+    return part;
+}
+
+// Ends the walk short of the file, at a directory on the way that could not
+// be walked (`error`), holding neither.
+void stopShort(Walk& walk, int error) {
+    walk.walked.error = error;
+    walk.walked.namesDirectory = walk.slashAtEnd && walk.ahead.size() == 1;  // only the mark is left
+    walk.walked.directoryFd.reset();
+}
+
+// Ends the walk at the part `next` that could not be opened: the last one
+// missing is a file yet to be made; a missing directory keeps the one that
+// lacks it, for the cause's hint.
+void stopAtUnopened(Walk& walk, const std::string& part, const std::string& next, int error) {
+    WalkedPath& walked = walk.walked;
+    walk.reached = next;
+    if (walk.ahead.empty() && error == ENOENT) {
+        walked.name = part;  // a file yet to be made
+        return;
+    }
+    if (error == ENOENT) {
+        walked.lackingFd = std::move(walked.directoryFd);
+        walked.lacking = next;
+    }
+    stopShort(walk, error);
+}
+
+// Follows the link `next`: its text is walked on from the directory that
+// holds it, or from the root. Its owner is noted, to be judged once the walk
+// knows where it led (refuseLinksOfOtherUsers).
+void followLink(Walk& walk, Descriptor link, const struct stat& status, const std::string& next,
+                const std::string& cause) {
+    auto& links = walk.walked.links;
+    if (links.size() == mostLinksFollowed) failWithError(cause, ELOOP);
+    std::string text;
+    if (int error = readLinkText(link.get(), status, text)) failWithError(cause, error);
+    links.emplace_back(next, isKernelsOwnLink(link.get()) ? uid_t(0) : status.st_uid);
+    link.reset();
+    // A relative link leads on from the directory that holds it.
+    if (!text.empty() && text[0] == '/') holdStart(walk, true, cause);
+    // A link to "." or "/" pushes ".", as its text ends in a directory mark.
+    pushParts(walk.ahead, text);
+}
+
+// Steps onto `part`, no link: the last part is the file found; any other
+// must be a directory, which the walk goes on from. Whether it goes on.
+bool stepOnto(Walk& walk, const std::string& part, Descriptor fd, const struct stat& status) {
+    WalkedPath& walked = walk.walked;
+    if (walk.ahead.empty()) {
+        walked.name = part;
+        walked.fileFd = std::move(fd);
+        walked.status = status;
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        fd.reset();
+        stopShort(walk, ENOTDIR);
+        return false;
+    }
+    walked.directoryFd = std::move(fd);
+    walk.here = status;
+    return true;
+}
+
+// Walks the next part from the directory held, and notes it where another
+// user may have planted it. Whether the walk goes on.
+bool walkNextPart(Walk& walk, const std::string& cause) {
+    std::string part = takeNextPart(walk);
+    std::string next = joined(walk.reached, part);
+    // O_PATH opens nothing: a FIFO or a device is only looked at.
+    Opened opened = tryOpenAt(walk.walked.directoryFd.get(), part, O_PATH | O_NOFOLLOW);
+    if (!opened.fd.isOpen()) {
+        stopAtUnopened(walk, part, next, opened.error);
+        return false;
+    }
+    struct stat status = statusOf(opened.fd.get(), cause);
+    const bool link = S_ISLNK(status.st_mode);
+    notePlanted(link ? walk.walked.plantedLink : walk.walked.plantedName, part, next, status, walk.here);
+    if (link) {
+        followLink(walk, std::move(opened.fd), status, next, cause);
+        return true;
+    }
+    walk.reached = next;
+    return stepOnto(walk, part, std::move(opened.fd), status);
+}
+
+// A link is followed only where it is this user's, root's, or the owner's
+// of the file it led to: another user's link is refused.
+void refuseLinksOfOtherUsers(const WalkedPath& walked, const std::string& cause) {
+    uid_t me = ::geteuid();
+    for (const auto& [link, owner] : walked.links) {
+        if (owner == me || owner == 0 || (exists(walked) && owner == walked.status.st_uid)) continue;
+        fail(cause + ": link " + link + " is another user's, and leads " +
+             (exists(walked) ? "to a file not theirs" : "nowhere"));
+    }
+}
+
 }  // namespace
 
 std::string directoryOf(const std::string& path) {
@@ -105,95 +226,27 @@ std::string directoryOf(const std::string& path) {
 }
 
 WalkedPath walkPath(const std::string& path, const std::string& cause) {
-    WalkedPath walked;
+    Walk walk;
+    WalkedPath& walked = walk.walked;
     walked.given = path;
     if (path.empty()) {
         walked.error = ENOENT;  // as the system says of an empty name
-        return walked;
+        return std::move(walk.walked);
     }
-    std::vector<std::string> ahead;
-    pushParts(ahead, path);
+    pushParts(walk.ahead, path);
     // Ended by "/", the last part named must be a directory: where it is
     // missing or a file, the walk stops there with the path naming a directory.
-    const bool slashAtEnd = path.back() == '/';
-    const bool absolute = path[0] == '/';
-    std::string reached = absolute ? "/" : "";
-    Opened start = tryOpenPath(absolute ? "/" : ".", O_PATH | O_DIRECTORY);
-    if (!start.fd.isOpen()) failWithError(cause, start.error);
-    walked.directoryFd = std::move(start.fd);
-    struct stat here = statusOf(walked.directoryFd.get(), cause);  // the directory the next part is met in
-    auto& links = walked.links;
-    if (ahead.empty()) ahead.push_back(".");  // the directory itself, as "/" or "//"
-    while (!ahead.empty()) {
-        std::string part = std::move(ahead.back());
-        ahead.pop_back();
-        std::string next = joined(reached, part);
-        // O_PATH opens nothing: a FIFO or a device is only looked at.
-        Opened opened = tryOpenAt(walked.directoryFd.get(), part, O_PATH | O_NOFOLLOW);
-        if (!opened.fd.isOpen()) {
-            if (ahead.empty() && opened.error == ENOENT) {
-                walked.name = part;  // a file yet to be made
-                reached = next;
-                break;
-            }
-            walked.error = opened.error;
-            walked.namesDirectory = slashAtEnd && ahead.size() == 1;  // only the mark is left
-            if (opened.error == ENOENT) {
-                walked.lackingFd = std::move(walked.directoryFd);
-                walked.lacking = next;
-            }
-            walked.directoryFd.reset();
-            reached = next;
-            break;
-        }
-        Descriptor fd = std::move(opened.fd);
-        struct stat status = statusOf(fd.get(), cause);
-        notePlanted(S_ISLNK(status.st_mode) ? walked.plantedLink : walked.plantedName, part, next, status, here);
-        if (S_ISLNK(status.st_mode)) {
-            if (links.size() == mostLinksFollowed) failWithError(cause, ELOOP);
-            std::string text;
-            if (int error = readLinkText(fd.get(), status, text)) failWithError(cause, error);
-            links.emplace_back(next, isKernelsOwnLink(fd.get()) ? uid_t(0) : status.st_uid);
-            fd.reset();
-            // A relative link leads on from the directory that holds it.
-            if (!text.empty() && text[0] == '/') {
-                reached.assign(1, '/');  // as "/", which GCC 12 warns of here wrongly (-Wrestrict)
-                Opened root = tryOpenPath("/", O_PATH | O_DIRECTORY);
-                if (!root.fd.isOpen()) failWithError(cause, root.error);
-                walked.directoryFd = std::move(root.fd);
-                here = statusOf(walked.directoryFd.get(), cause);
-            }
-            // A link to "." or "/" pushes ".", as its text ends in a directory mark.
-            pushParts(ahead, text);
-            continue;
-        }
-        reached = next;
-        if (ahead.empty()) {
-            walked.name = part;
-            walked.fileFd = std::move(fd);
-            walked.status = status;
-            break;
-        }
-        if (!S_ISDIR(status.st_mode)) {
-            fd.reset();
-            walked.error = ENOTDIR;
-            walked.namesDirectory = slashAtEnd && ahead.size() == 1;
-            walked.directoryFd.reset();
-            break;
-        }
-        walked.directoryFd = std::move(fd);
-        here = status;
-    }
-    walked.leadsTo = links.empty() ? path : reached;
-    uid_t me = ::geteuid();
-    for (const auto& [link, owner] : links) {
-        if (owner == me || owner == 0 || (exists(walked) && owner == walked.status.st_uid)) continue;
-        fail(cause + ": link " + link + " is another user's, and leads " +
-             (exists(walked) ? "to a file not theirs" : "nowhere"));
-    }
+    walk.slashAtEnd = path.back() == '/';
+    holdStart(walk, path[0] == '/', cause);
+    if (walk.ahead.empty()) walk.ahead.push_back(".");  // the directory itself, as "/" or "//"
+    // One part at a time, from the directory held, until the file or a stop.
+    while (!walk.ahead.empty())
+        if (!walkNextPart(walk, cause)) break;
+    walked.leadsTo = walked.links.empty() ? path : walk.reached;
+    refuseLinksOfOtherUsers(walked, cause);
     // Every later step reaches the file through /proc/self/fd.
     if (exists(walked) && !heldFilesReachable()) fail(cause + ": " + noProcText);
-    return walked;
+    return std::move(walk.walked);
 }
 
 void refusePlantedNames(const WalkedPath& walked, bool writing, const std::string& cause) {
