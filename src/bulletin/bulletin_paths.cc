@@ -23,9 +23,9 @@ FileIdentity identityNamed(const char* name) {
 // kudomat.cfg, a match list or the lock file, when the walked path names it in the working
 // directory, however it is written (the match lists need not exist yet), or is
 // that file by identity; else empty.
-std::string ownFileNamed(const WalkedPath& walk, const KeptFiles& kept) {
+std::string ownFileNamed(const WalkedPath& walked, const KeptFiles& kept) {
     struct stat directory, working, own;
-    bool inWorkingDirectory = walk.directoryFd.isOpen() && ::fstat(walk.directoryFd.get(), &directory) == 0 &&
+    bool inWorkingDirectory = walked.directoryFd.isOpen() && ::fstat(walked.directoryFd.get(), &directory) == 0 &&
                               ::stat(".", &working) == 0 && sameFile(directory, working);
     struct Own {
         const char* name;
@@ -36,10 +36,10 @@ std::string ownFileNamed(const WalkedPath& walk, const KeptFiles& kept) {
                         {citiesFileName, kept.citiesFile},
                         {lockFileName, kept.lockFile}};
     for (const Own& file : owns) {
-        if (inWorkingDirectory && walk.name == file.name) return file.name;
-        if (!exists(walk)) continue;
-        if (sameFile(walk.status, file.identity)) return file.name;
-        if (::lstat(file.name, &own) == 0 && sameFile(walk.status, own)) return file.name;
+        if (inWorkingDirectory && walked.name == file.name) return file.name;
+        if (!exists(walked)) continue;
+        if (sameFile(walked.status, file.identity)) return file.name;
+        if (::lstat(file.name, &own) == 0 && sameFile(walked.status, own)) return file.name;
     }
     return "";
 }
@@ -59,14 +59,14 @@ KeptFiles keptFilesOf(const UserFile& userFile, const DirectoryLock& lock) {
 
 WalkedPath walkBulletinPath(const char* what, const std::string& path, const KeptFiles& kept) {
     const std::string cause = "Cannot replace " + path;
-    WalkedPath walk = walkPath(path, cause);
-    if (exists(walk) && sameFile(walk.status, kept.userFile))
+    WalkedPath walked = walkPath(path, cause);
+    if (exists(walked) && sameFile(walked.status, kept.userFile))
         fail(std::string("The ") + what + " bulletin path " + path + " names the user file");
-    std::string own = ownFileNamed(walk, kept);
+    std::string own = ownFileNamed(walked, kept);
     if (!own.empty()) fail(std::string("The ") + what + " bulletin path " + path + " names " + own);
     // Before the scan as well as at the writing.
-    refusePlantedNames(walk, true, cause);
-    return walk;
+    refusePlantedNames(walked, true, cause);
+    return walked;
 }
 
 void checkBulletinPaths(const Config& config, const KeptFiles& kept) {

@@ -79,10 +79,10 @@ Config loadConfig() {
     FieldLineReader file;
     const std::string cause = std::string("Cannot open ") + configFileName + " for reading";
     // Looked at before it is opened, and obeyed only from those the run answers to.
-    WalkedPath walk = walkPath(configFileName, cause);
-    refuseUntrustedOrders(walk);
-    Descriptor opened = openWalkedFile(walk, O_RDONLY, cause);
-    refuseOrdersOpenForWriting(walk, opened);
+    WalkedPath walked = walkPath(configFileName, cause);
+    refuseUntrustedOrders(walked);
+    Descriptor opened = openWalkedFile(walked, O_RDONLY, cause);
+    refuseOrdersOpenForWriting(walked, opened);
     readFrom(file, std::move(opened), configFileName);
     SettingValues values;
     for (int line = 1; line <= settingCount; ++line) {

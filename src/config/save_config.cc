@@ -31,11 +31,11 @@ void saveConfigTo(const std::string& path, const SettingValues& answers) {
                                                               : integerField(answers.*setting.number));
     // Checked again in the walk it is saved through: a file or a link that a
     // user the run does not answer to planted meanwhile is never written through.
-    WalkedPath place = walkPath(path, "Cannot replace " + path);
-    refuseUntrustedOrders(place);
+    WalkedPath walked = walkPath(path, "Cannot replace " + path);
+    refuseUntrustedOrders(walked);
     // A new file that others may write would not be obeyed, whatever the umask.
     NewFilesOwnersOnly ownersOnly;
-    replaceWalkedFile(place, content);
+    replaceWalkedFile(walked, content);
 }
 
 void saveConfig(const SettingValues& answers) { saveConfigTo(configFileName, answers); }

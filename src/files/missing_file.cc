@@ -58,18 +58,18 @@ bool isDosPath(const std::string& path) {
     return (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') || path.find('\\') != std::string::npos;
 }
 
-void failMissing(const WalkedPath& path, int error, const std::string& cause) {
+void failMissing(const WalkedPath& walked, int error, const std::string& cause) {
     if (error != ENOENT && error != ENOTDIR) failWithError(cause, error);
-    std::string hint = isDosPath(path.given) ? std::string(" (") + dosPathText + ")" : "";
-    if (hint.empty() && error == ENOENT && !exists(path)) {
-        std::string other = nameInOtherCase(path.directoryFd.get(), path.name);
+    std::string hint = isDosPath(walked.given) ? std::string(" (") + dosPathText + ")" : "";
+    if (hint.empty() && error == ENOENT && !exists(walked)) {
+        std::string other = nameInOtherCase(walked.directoryFd.get(), walked.name);
         if (!other.empty()) hint = " (its directory holds " + other + caseCounts;
     }
     // A directory on the way, in another case: which part differs.
-    if (hint.empty() && error == ENOENT && path.lackingFd.isOpen()) {
-        std::string part = path.lacking.substr(path.lacking.rfind('/') + 1);
-        std::string other = nameInOtherCase(path.lackingFd.get(), part);
-        std::string directory = directoryOf(path.lacking);
+    if (hint.empty() && error == ENOENT && walked.lackingFd.isOpen()) {
+        std::string part = walked.lacking.substr(walked.lacking.rfind('/') + 1);
+        std::string other = nameInOtherCase(walked.lackingFd.get(), part);
+        std::string directory = directoryOf(walked.lacking);
         if (directory == ".") directory = "the working directory";
         if (!other.empty()) hint = " (" + directory + " holds " + other + ", not " + part + caseCounts;
     }

@@ -18,6 +18,6 @@ inline constexpr const char* dosPathText = "a DOS path; on Linux a path has no d
 
 // Raises RunFailure: the cause, the system's reason for `error`, and the
 // hint that fits the walked path, if any.
-[[noreturn]] void failMissing(const WalkedPath& path, int error, const std::string& cause);
+[[noreturn]] void failMissing(const WalkedPath& walked, int error, const std::string& cause);
 
 }  // namespace kudomatic

@@ -41,9 +41,9 @@ void pushParts(std::vector<std::string>& ahead, const std::string& text) {
     }
 }
 
-std::string joined(const std::string& walked, const std::string& part) {
-    if (walked.empty()) return part;
-    return walked.back() == '/' ? walked + part : walked + "/" + part;
+std::string joined(const std::string& reached, const std::string& part) {
+    if (reached.empty()) return part;
+    return reached.back() == '/' ? reached + part : reached + "/" + part;
 }
 
 // The text of the link that `linkFd` (O_PATH, O_NOFOLLOW) holds, whole:
@@ -95,6 +95,127 @@ void notePlanted(std::string& planted, const std::string& part, const std::strin
               (link ? "-h " : "") + userNameOf(directory.st_uid) + " " + shown;
 }
 
+// A walk under way.
+struct Walk {
+    WalkedPath walked;
+    std::vector<std::string> ahead;  // the parts still to walk, the next one last
+    std::string reached;             // the path walked so far, through the links followed
+    struct stat here {};             // of the directory held, where the next part is met
+    bool slashAtEnd = false;         // the path ends in "/"
+};
+
+// Holds the directory the walk goes on from: the root, or the working
+// directory where it starts.
+void holdStart(Walk& walk, bool fromRoot, const std::string& cause) {
+    if (fromRoot) walk.reached.assign(1, '/');  // as "/", which GCC 12 warns of here wrongly (-Wrestrict)
+    else walk.reached.clear();
+    Opened start = tryOpenPath(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY);
+    if (!start.fd.isOpen()) failWithError(cause, start.error);
+    walk.walked.directoryFd = std::move(start.fd);
+    walk.here = statusOf(walk.walked.directoryFd.get(), cause);
+}
+
+std::string takeNextPart(Walk& walk) {
+    std::string part = std::move(walk.ahead.back());
+    walk.ahead.pop_back();
+    return part;
+}
+
+// Ends the walk short of the file, at a directory on the way that could not
+// be walked (`error`), holding neither.
+void stopShort(Walk& walk, int error) {
+    walk.walked.error = error;
+    walk.walked.namesDirectory = walk.slashAtEnd && walk.ahead.size() == 1;  // only the mark is left
+    walk.walked.directoryFd.reset();
+}
+
+// Ends the walk at the part `next` that could not be opened: the last one
+// missing is a file yet to be made; a missing directory keeps the one that
+// lacks it, for the cause's hint.
+void stopAtUnopened(Walk& walk, const std::string& part, const std::string& next, int error) {
+    WalkedPath& walked = walk.walked;
+    walk.reached = next;
+    if (walk.ahead.empty() && error == ENOENT) {
+        walked.name = part;  // a file yet to be made
+        return;
+    }
+    if (error == ENOENT) {
+        walked.lackingFd = std::move(walked.directoryFd);
+        walked.lacking = next;
+    }
+    stopShort(walk, error);
+}
+
+// Follows the link `next`: its text is walked on from the directory that
+// holds it, or from the root. Its owner is noted, to be judged once the walk
+// knows where it led (refuseLinksOfOtherUsers).
+void followLink(Walk& walk, Descriptor link, const struct stat& status, const std::string& next,
+                const std::string& cause) {
+    auto& links = walk.walked.links;
+    if (links.size() == mostLinksFollowed) failWithError(cause, ELOOP);
+    std::string text;
+    if (int error = readLinkText(link.get(), status, text)) failWithError(cause, error);
+    links.emplace_back(next, isKernelsOwnLink(link.get()) ? uid_t(0) : status.st_uid);
+    link.reset();
+    // A relative link leads on from the directory that holds it.
+    if (!text.empty() && text[0] == '/') holdStart(walk, true, cause);
+    // A link to "." or "/" pushes ".", as its text ends in a directory mark.
+    pushParts(walk.ahead, text);
+}
+
+// Steps onto `part`, no link: the last part is the file found; any other
+// must be a directory, which the walk goes on from. Whether it goes on.
+bool stepOnto(Walk& walk, const std::string& part, Descriptor fd, const struct stat& status) {
+    WalkedPath& walked = walk.walked;
+    if (walk.ahead.empty()) {
+        walked.name = part;
+        walked.fileFd = std::move(fd);
+        walked.status = status;
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        fd.reset();
+        stopShort(walk, ENOTDIR);
+        return false;
+    }
+    walked.directoryFd = std::move(fd);
+    walk.here = status;
+    return true;
+}
+
+// Walks the next part from the directory held, and notes it where another
+// user may have planted it. Whether the walk goes on.
+bool walkNextPart(Walk& walk, const std::string& cause) {
+    std::string part = takeNextPart(walk);
+    std::string next = joined(walk.reached, part);
+    // O_PATH opens nothing: a FIFO or a device is only looked at.
+    Opened opened = tryOpenAt(walk.walked.directoryFd.get(), part, O_PATH | O_NOFOLLOW);
+    if (!opened.fd.isOpen()) {
+        stopAtUnopened(walk, part, next, opened.error);
+        return false;
+    }
+    struct stat status = statusOf(opened.fd.get(), cause);
+    const bool link = S_ISLNK(status.st_mode);
+    notePlanted(link ? walk.walked.plantedLink : walk.walked.plantedName, part, next, status, walk.here);
+    if (link) {
+        followLink(walk, std::move(opened.fd), status, next, cause);
+        return true;
+    }
+    walk.reached = next;
+    return stepOnto(walk, part, std::move(opened.fd), status);
+}
+
+// A link is followed only where it is this user's, root's, or the owner's
+// of the file it led to: another user's link is refused.
+void refuseLinksOfOtherUsers(const WalkedPath& walked, const std::string& cause) {
+    uid_t me = ::geteuid();
+    for (const auto& [link, owner] : walked.links) {
+        if (owner == me || owner == 0 || (exists(walked) && owner == walked.status.st_uid)) continue;
+        fail(cause + ": link " + link + " is another user's, and leads " +
+             (exists(walked) ? "to a file not theirs" : "nowhere"));
+    }
+}
+
 }  // namespace
 
 std::string directoryOf(const std::string& path) {
@@ -105,124 +226,56 @@ std::string directoryOf(const std::string& path) {
 }
 
 WalkedPath walkPath(const std::string& path, const std::string& cause) {
-    WalkedPath walk;
-    walk.given = path;
+    Walk walk;
+    WalkedPath& walked = walk.walked;
+    walked.given = path;
     if (path.empty()) {
-        walk.error = ENOENT;  // as the system says of an empty name
-        return walk;
+        walked.error = ENOENT;  // as the system says of an empty name
+        return std::move(walk.walked);
     }
-    std::vector<std::string> ahead;
-    pushParts(ahead, path);
+    pushParts(walk.ahead, path);
     // Ended by "/", the last part named must be a directory: where it is
     // missing or a file, the walk stops there with the path naming a directory.
-    const bool slashAtEnd = path.back() == '/';
-    const bool absolute = path[0] == '/';
-    std::string walked = absolute ? "/" : "";
-    Opened start = tryOpenPath(absolute ? "/" : ".", O_PATH | O_DIRECTORY);
-    if (!start.fd.isOpen()) failWithError(cause, start.error);
-    walk.directoryFd = std::move(start.fd);
-    struct stat here = statusOf(walk.directoryFd.get(), cause);  // the directory the next part is met in
-    auto& links = walk.links;
-    if (ahead.empty()) ahead.push_back(".");  // the directory itself, as "/" or "//"
-    while (!ahead.empty()) {
-        std::string part = std::move(ahead.back());
-        ahead.pop_back();
-        std::string next = joined(walked, part);
-        // O_PATH opens nothing: a FIFO or a device is only looked at.
-        Opened opened = tryOpenAt(walk.directoryFd.get(), part, O_PATH | O_NOFOLLOW);
-        if (!opened.fd.isOpen()) {
-            if (ahead.empty() && opened.error == ENOENT) {
-                walk.name = part;  // a file yet to be made
-                walked = next;
-                break;
-            }
-            walk.error = opened.error;
-            walk.namesDirectory = slashAtEnd && ahead.size() == 1;  // only the mark is left
-            if (opened.error == ENOENT) {
-                walk.lackingFd = std::move(walk.directoryFd);
-                walk.lacking = next;
-            }
-            walk.directoryFd.reset();
-            walked = next;
-            break;
-        }
-        Descriptor fd = std::move(opened.fd);
-        struct stat status = statusOf(fd.get(), cause);
-        notePlanted(S_ISLNK(status.st_mode) ? walk.plantedLink : walk.plantedName, part, next, status, here);
-        if (S_ISLNK(status.st_mode)) {
-            if (links.size() == mostLinksFollowed) failWithError(cause, ELOOP);
-            std::string text;
-            if (int error = readLinkText(fd.get(), status, text)) failWithError(cause, error);
-            links.emplace_back(next, isKernelsOwnLink(fd.get()) ? uid_t(0) : status.st_uid);
-            fd.reset();
-            // A relative link leads on from the directory that holds it.
-            if (!text.empty() && text[0] == '/') {
-                walked.assign(1, '/');  // as "/", which GCC 12 warns of here wrongly (-Wrestrict)
-                Opened root = tryOpenPath("/", O_PATH | O_DIRECTORY);
-                if (!root.fd.isOpen()) failWithError(cause, root.error);
-                walk.directoryFd = std::move(root.fd);
-                here = statusOf(walk.directoryFd.get(), cause);
-            }
-            // A link to "." or "/" pushes ".", as its text ends in a directory mark.
-            pushParts(ahead, text);
-            continue;
-        }
-        walked = next;
-        if (ahead.empty()) {
-            walk.name = part;
-            walk.fileFd = std::move(fd);
-            walk.status = status;
-            break;
-        }
-        if (!S_ISDIR(status.st_mode)) {
-            fd.reset();
-            walk.error = ENOTDIR;
-            walk.namesDirectory = slashAtEnd && ahead.size() == 1;
-            walk.directoryFd.reset();
-            break;
-        }
-        walk.directoryFd = std::move(fd);
-        here = status;
-    }
-    walk.leadsTo = links.empty() ? path : walked;
-    uid_t me = ::geteuid();
-    for (const auto& [link, owner] : links) {
-        if (owner == me || owner == 0 || (exists(walk) && owner == walk.status.st_uid)) continue;
-        fail(cause + ": link " + link + " is another user's, and leads " +
-             (exists(walk) ? "to a file not theirs" : "nowhere"));
-    }
+    walk.slashAtEnd = path.back() == '/';
+    holdStart(walk, path[0] == '/', cause);
+    if (walk.ahead.empty()) walk.ahead.push_back(".");  // the directory itself, as "/" or "//"
+    // One part at a time, from the directory held, until the file or a stop.
+    while (!walk.ahead.empty())
+        if (!walkNextPart(walk, cause)) break;
+    walked.leadsTo = walked.links.empty() ? path : walk.reached;
+    refuseLinksOfOtherUsers(walked, cause);
     // Every later step reaches the file through /proc/self/fd.
-    if (exists(walk) && !heldFilesReachable()) fail(cause + ": " + noProcText);
-    return walk;
+    if (exists(walked) && !heldFilesReachable()) fail(cause + ": " + noProcText);
+    return std::move(walk.walked);
 }
 
-void refusePlantedNames(const WalkedPath& path, bool writing, const std::string& cause) {
-    if (!path.plantedLink.empty()) fail(cause + ": " + path.plantedLink);
-    if (writing && !path.plantedName.empty()) fail(cause + ": " + path.plantedName);
+void refusePlantedNames(const WalkedPath& walked, bool writing, const std::string& cause) {
+    if (!walked.plantedLink.empty()) fail(cause + ": " + walked.plantedLink);
+    if (writing && !walked.plantedName.empty()) fail(cause + ": " + walked.plantedName);
 }
 
-Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& cause) {
-    refusePlantedNames(path, (flags & O_ACCMODE) != O_RDONLY, cause);
-    if (path.error != 0) failMissing(path, path.error, cause);
-    if (!exists(path)) failMissing(path, ENOENT, cause);
-    if (S_ISDIR(path.status.st_mode)) failWithError(cause, EISDIR);
-    if (!S_ISREG(path.status.st_mode)) fail(cause + ": Not a regular file");
-    Opened opened = tryReopenLeasable(path.fileFd.get(), path.status, flags);
+Descriptor openWalkedFile(const WalkedPath& walked, int flags, const std::string& cause) {
+    refusePlantedNames(walked, (flags & O_ACCMODE) != O_RDONLY, cause);
+    if (walked.error != 0) failMissing(walked, walked.error, cause);
+    if (!exists(walked)) failMissing(walked, ENOENT, cause);
+    if (S_ISDIR(walked.status.st_mode)) failWithError(cause, EISDIR);
+    if (!S_ISREG(walked.status.st_mode)) fail(cause + ": Not a regular file");
+    Opened opened = tryReopenLeasable(walked.fileFd.get(), walked.status, flags);
     if (opened.withoutProc) fail(cause + ": " + noProcText);
     if (opened.error == EWOULDBLOCK)
         fail(cause + ": a process holds a lease on it, and the run waits for a lease only on a file of its own " +
-             "user's, not of " + userNameOf(path.status.st_uid) + "'s; try again once it is let go");
+             "user's, not of " + userNameOf(walked.status.st_uid) + "'s; try again once it is let go");
     if (!opened.fd.isOpen())
-        failRefused(cause, opened.error, path, (flags & O_ACCMODE) == O_RDONLY ? FileUse::read : FileUse::write);
+        failRefused(cause, opened.error, walked, (flags & O_ACCMODE) == O_RDONLY ? FileUse::read : FileUse::write);
     struct stat status = statusOf(opened.fd.get(), cause);
-    if (!sameFile(status, path.status)) fail(cause + ": the file was replaced meanwhile");
+    if (!sameFile(status, walked.status)) fail(cause + ": the file was replaced meanwhile");
     return std::move(opened.fd);
 }
 
-void refuseWhatIsNoFileToWrite(const WalkedPath& path, const std::string& cause) {
-    if (path.namesDirectory) failWithError(cause, EISDIR);
-    refusePlantedNames(path, true, cause);
-    int fd = exists(path) ? path.fileFd.get() : path.directoryFd.get();
+void refuseWhatIsNoFileToWrite(const WalkedPath& walked, const std::string& cause) {
+    if (walked.namesDirectory) failWithError(cause, EISDIR);
+    refusePlantedNames(walked, true, cause);
+    int fd = exists(walked) ? walked.fileFd.get() : walked.directoryFd.get();
     struct statfs system;
     if (fd < 0 || ::fstatfs(fd, &system) != 0) return;  // nothing there to write; the writer says so
     for (const KernelFileSystem& kernel : kernelFileSystems)

@@ -50,7 +50,7 @@ struct WalkedPath {
     std::string lacking;
 };
 
-inline bool exists(const WalkedPath& path) { return path.fileFd.isOpen(); }
+inline bool exists(const WalkedPath& walked) { return walked.fileFd.isOpen(); }
 
 // Walks the path. A link that may not be followed, or too many links, raise
 // RunFailure starting with `cause`; a missing or unreadable directory on the
@@ -64,7 +64,7 @@ std::string directoryOf(const std::string& path);
 // Raises RunFailure with `cause` where the walk met a name that another
 // user may have planted: a link, and for a file to be written (`writing`)
 // also the file or a directory on the way.
-void refusePlantedNames(const WalkedPath& path, bool writing, const std::string& cause);
+void refusePlantedNames(const WalkedPath& walked, bool writing, const std::string& cause);
 
 // Opens the walked file with `flags` (O_RDONLY, O_WRONLY): only a regular
 // file, only the one the walk found, and none that refusePlantedNames
@@ -72,7 +72,7 @@ void refusePlantedNames(const WalkedPath& path, bool writing, const std::string&
 // RunFailure with `cause` without ever having been opened; so does a file of
 // another user's that a process holds a lease on, rather than wait for it
 // (tryReopenLeasable).
-Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& cause);
+Descriptor openWalkedFile(const WalkedPath& walked, int flags, const std::string& cause);
 
 // For every file the program writes, before anything else is looked at:
 // raises RunFailure with `cause` where the path ends in "/" ("Is a
@@ -81,6 +81,6 @@ Descriptor openWalkedFile(const WalkedPath& path, int flags, const std::string& 
 // system of the kernel's own (proc, sysfs and their kind), where a write is
 // no file written but a setting of the system changed; and where a name on
 // the way is one that refusePlantedNames refuses.
-void refuseWhatIsNoFileToWrite(const WalkedPath& path, const std::string& cause);
+void refuseWhatIsNoFileToWrite(const WalkedPath& walked, const std::string& cause);
 
 }  // namespace kudomatic

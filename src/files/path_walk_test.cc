@@ -48,13 +48,13 @@ struct WalkBoard : testing::Test {
 };
 
 // What the walk found, in one line a failed case shows whole.
-std::string foundText(const WalkedPath& walk) {
-    std::string text = "leads to [" + walk.leadsTo + "] name [" + walk.name + "]";
-    if (exists(walk)) text += S_ISDIR(walk.status.st_mode) ? " a directory" : " a file";
-    if (walk.error != 0) text += " error " + std::to_string(walk.error);
-    if (walk.namesDirectory) text += " names a directory";
-    if (!walk.lacking.empty()) text += " lacking [" + walk.lacking + "]";
-    return text + " links " + std::to_string(walk.links.size());
+std::string foundText(const WalkedPath& walked) {
+    std::string text = "leads to [" + walked.leadsTo + "] name [" + walked.name + "]";
+    if (exists(walked)) text += S_ISDIR(walked.status.st_mode) ? " a directory" : " a file";
+    if (walked.error != 0) text += " error " + std::to_string(walked.error);
+    if (walked.namesDirectory) text += " names a directory";
+    if (!walked.lacking.empty()) text += " lacking [" + walked.lacking + "]";
+    return text + " links " + std::to_string(walked.links.size());
 }
 
 // The path read as the system reads it: "." and "..", a trailing "/", the
@@ -94,20 +94,20 @@ TEST_F(WalkBoard, EachPathLeadsWhereTheSystemWouldGo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        WalkedPath walk = walkPath(c.path, "Cannot open it");
-        EXPECT_EQ(walk.given, c.path);
-        EXPECT_EQ(foundText(walk), c.found);
+        WalkedPath walked = walkPath(c.path, "Cannot open it");
+        EXPECT_EQ(walked.given, c.path);
+        EXPECT_EQ(foundText(walked), c.found);
     }
 }
 
 TEST_F(WalkBoard, TheEmptyPathIsNoFile) {
-    WalkedPath walk = walkPath("", "Cannot open it");
-    EXPECT_EQ(walk.error, ENOENT);
-    EXPECT_FALSE(exists(walk));
-    EXPECT_FALSE(walk.directoryFd.isOpen());
+    WalkedPath walked = walkPath("", "Cannot open it");
+    EXPECT_EQ(walked.error, ENOENT);
+    EXPECT_FALSE(exists(walked));
+    EXPECT_FALSE(walked.directoryFd.isOpen());
 }
 
-// The system follows at most 40 links on one path, and so does the walk.
+// The system follows at most 40 links on one path, and so does the walked.
 TEST_F(WalkBoard, FortyLinksAreFollowedAndNoMore) {
     makeChain("forty", 40);
     makeChain("fortyone", 41);
@@ -178,13 +178,13 @@ TEST_F(WalkBoard, NamesPlantedWhereOthersMayWriteAreNoted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        WalkedPath walk = walkPath(c.path, "Cannot open it");
-        EXPECT_EQ(walk.plantedLink, c.link);
-        EXPECT_EQ(walk.plantedName, c.name);
+        WalkedPath walked = walkPath(c.path, "Cannot open it");
+        EXPECT_EQ(walked.plantedLink, c.link);
+        EXPECT_EQ(walked.plantedName, c.name);
         const std::string refused = c.link.empty() ? c.name : c.link;
-        EXPECT_EQ(failureCause([&] { refusePlantedNames(walk, true, "Cannot open it"); }),
+        EXPECT_EQ(failureCause([&] { refusePlantedNames(walked, true, "Cannot open it"); }),
                   refused.empty() ? "(no failure)" : "Cannot open it: " + refused);
-        EXPECT_EQ(failureCause([&] { refusePlantedNames(walk, false, "Cannot open it"); }),
+        EXPECT_EQ(failureCause([&] { refusePlantedNames(walked, false, "Cannot open it"); }),
                   c.link.empty() ? "(no failure)" : "Cannot open it: " + c.link);
     }
 }

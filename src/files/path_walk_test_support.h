@@ -10,8 +10,8 @@ namespace kudomatic {
 
 // walkPath and openWalkedFile(O_RDONLY) in one.
 inline Descriptor openRegularForReading(const std::string& path, const std::string& cause) {
-    WalkedPath walk = walkPath(path, cause);
-    return openWalkedFile(walk, O_RDONLY, cause);
+    WalkedPath walked = walkPath(path, cause);
+    return openWalkedFile(walked, O_RDONLY, cause);
 }
 
 }  // namespace kudomatic

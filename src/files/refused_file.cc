@@ -62,11 +62,11 @@ const char* const needs = "; Kudomatic needs ";
 
 }  // namespace
 
-std::string ownerMend(const WalkedPath& file, FileUse use) {
-    const struct stat& status = file.status;
+std::string ownerMend(const WalkedPath& walked, FileUse use) {
+    const struct stat& status = walked.status;
     // The file the links led to, and -h: a mend that root types must not
     // follow a link that the directory's owner could turn elsewhere first.
-    const std::string& path = file.leadsTo;
+    const std::string& path = walked.leadsTo;
     const bool mine = status.st_uid == ::geteuid();
     if (use == FileUse::write && mine) return status.st_mode & S_IWUSR ? "" : needs + ("chmod u+w " + path);
     if (use == FileUse::read && mine) return status.st_mode & S_IRUSR ? "" : needs + ("chmod u+r " + path);
@@ -78,9 +78,9 @@ std::string ownerMend(const WalkedPath& file, FileUse use) {
     if (use == FileUse::read && !roots && isMyGroup(status.st_gid)) {
         if (status.st_mode & S_IRGRP) return "";
         owner += ", group " + groupNameOf(status.st_gid);
-        return inMyTree(file.directoryFd.get()) ? owner + needs + "chmod g+r " + path : owner;
+        return inMyTree(walked.directoryFd.get()) ? owner + needs + "chmod g+r " + path : owner;
     }
-    if (!inMyTree(file.directoryFd.get())) return owner;
+    if (!inMyTree(walked.directoryFd.get())) return owner;
     if (use == FileUse::write) return owner + needs + mendForWriting(path, status);
     if (roots)
         return owner + needs + "chown -h " + userNameOf(::geteuid()) + " " + path +
@@ -88,8 +88,8 @@ std::string ownerMend(const WalkedPath& file, FileUse use) {
     return owner + needs + "chgrp -h " + groupNameOf(::getegid()) + " " + path + "; chmod g+r " + path;
 }
 
-void failRefused(const std::string& cause, int error, const WalkedPath& file, FileUse use) {
-    std::string mend = error == EACCES && exists(file) ? ownerMend(file, use) : "";
+void failRefused(const std::string& cause, int error, const WalkedPath& walked, FileUse use) {
+    std::string mend = error == EACCES && exists(walked) ? ownerMend(walked, use) : "";
     throw RunFailure{cause + ": " + std::strerror(error) + mend, error};
 }
 

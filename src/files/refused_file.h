@@ -18,11 +18,11 @@ enum class FileUse { read, write };
 // walked file that this user may not `use`; "" where its owner and mode bits
 // do not say why. A file to be read is given to this user's group to read,
 // never this user to the file's group.
-std::string ownerMend(const WalkedPath& file, FileUse use);
+std::string ownerMend(const WalkedPath& walked, FileUse use);
 
 // Raises RunFailure as failWithError does, the mend added where `error` is
 // a refusal of rights (EACCES).
-[[noreturn]] void failRefused(const std::string& cause, int error, const WalkedPath& file, FileUse use);
+[[noreturn]] void failRefused(const std::string& cause, int error, const WalkedPath& walked, FileUse use);
 
 // Raises RunFailure for a file that the working directory did not take:
 // "Cannot create kudomat.lck in /srv/bbs/kudomatic: " and the system's

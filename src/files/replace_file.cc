@@ -56,9 +56,9 @@ std::string temporaryNameFor(const std::string& name) {
 }
 
 // The path of a file in the walked file's directory, as causes name it.
-std::string besideTarget(const WalkedPath& place, const std::string& name) {
-    size_t slash = place.leadsTo.rfind('/');
-    return slash == std::string::npos ? name : place.leadsTo.substr(0, slash + 1) + name;
+std::string besideTarget(const WalkedPath& walked, const std::string& name) {
+    size_t slash = walked.leadsTo.rfind('/');
+    return slash == std::string::npos ? name : walked.leadsTo.substr(0, slash + 1) + name;
 }
 
 void syncDirectory(int directoryFd) {
@@ -92,14 +92,14 @@ int copyAttributes(int heldFd, int fd) {
 // mode; a file new to its name gets the mode of a new file. Until then only
 // this user may open it. The error number where any of it cannot be given
 // (the new file then must not take the name), else 0.
-int keepWhatTheFileHas(int fd, const WalkedPath& old, bool regular) {
+int keepWhatTheFileHas(int fd, const WalkedPath& walked, bool regular) {
     if (!regular) return errorOf(::fchmod(fd, modeForNewFile()));
     struct stat mine;
     if (::fstat(fd, &mine) != 0) return errno;
-    if (mine.st_uid != old.status.st_uid || mine.st_gid != old.status.st_gid)
-        if (int error = errorOf(::fchown(fd, old.status.st_uid, old.status.st_gid))) return error;
-    if (int error = copyAttributes(old.fileFd.get(), fd)) return error;
-    return errorOf(::fchmod(fd, old.status.st_mode & 07777));
+    if (mine.st_uid != walked.status.st_uid || mine.st_gid != walked.status.st_gid)
+        if (int error = errorOf(::fchown(fd, walked.status.st_uid, walked.status.st_gid))) return error;
+    if (int error = copyAttributes(walked.fileFd.get(), fd)) return error;
+    return errorOf(::fchmod(fd, walked.status.st_mode & 07777));
 }
 
 // Whether this user can give a file the old one's owner and group, as far as
@@ -121,11 +121,12 @@ bool mayGiveOwner(const struct stat& old) {
 bool hasWriteBits(const struct stat& status) { return (status.st_mode & 0222) != 0; }
 
 // An existing regular file that is not read-only and that this user may write.
-void checkWritable(const WalkedPath& place, const std::string& cause) {
-    if (!S_ISREG(place.status.st_mode)) fail(cause + ": it is not a regular file");
+void checkWritable(const WalkedPath& walked, const std::string& cause) {
+    if (!S_ISREG(walked.status.st_mode)) fail(cause + ": it is not a regular file");
     // Root may write where the bits say no; the bits still say what the owner wants.
-    if (!hasWriteBits(place.status)) fail(cause + ": the file is read-only" + ownerMend(place, FileUse::write));
-    if (::access(heldFilePath(place.fileFd.get()).c_str(), W_OK) != 0) failRefused(cause, errno, place, FileUse::write);
+    if (!hasWriteBits(walked.status)) fail(cause + ": the file is read-only" + ownerMend(walked, FileUse::write));
+    if (::access(heldFilePath(walked.fileFd.get()).c_str(), W_OK) != 0)
+        failRefused(cause, errno, walked, FileUse::write);
 }
 
 // A temporary being written: removed, and its name dropped from the files to
@@ -148,16 +149,16 @@ struct Temporary {
 
 // Creates a temporary beside the walked file, locked for as long as it is
 // open: 0, or the error number of its creation.
-int createTemporary(const WalkedPath& place, Temporary& temporary) {
-    std::string name = temporaryNameFor(place.name);
+int createTemporary(const WalkedPath& walked, Temporary& temporary) {
+    std::string name = temporaryNameFor(walked.name);
     // Kept ready before it exists, so that a fault at no moment of its life leaves it behind.
-    int slot = addPendingRemoval(place.directoryFd.get(), name.c_str());
-    Opened opened = tryOpenAt(place.directoryFd.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    int slot = addPendingRemoval(walked.directoryFd.get(), name.c_str());
+    Opened opened = tryOpenAt(walked.directoryFd.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (!opened.fd.isOpen()) {
         dropPendingRemoval(slot);
         return opened.error;
     }
-    temporary.directoryFd = place.directoryFd.get();
+    temporary.directoryFd = walked.directoryFd.get();
     temporary.name = name;
     temporary.fd = std::move(opened.fd);
     temporary.pendingSlot = slot;
@@ -173,9 +174,9 @@ bool processIsGone(long pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && e
 bool outOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 
 // Said where no screen is, once, as the directory then keeps what it holds.
-void sayCleanUpSkipped(const WalkedPath& place, int error) {
+void sayCleanUpSkipped(const WalkedPath& walked, int error) {
     if (::isatty(2)) return;
-    tellStandardError("Temporary files that killed runs left beside " + place.given + " are not removed",
+    tellStandardError("Temporary files that killed runs left beside " + walked.given + " are not removed",
                       std::strerror(error));
 }
 
@@ -205,35 +206,35 @@ int removeIfUnlocked(int directoryFd, const char* name, const struct stat& statu
 // directory is read and acted on as it goes, so a directory that others fill
 // costs no memory; a name of anybody else costs one look. 0, or the error
 // number (out of descriptors) that stopped it short.
-int removeLeftTemporariesListed(const WalkedPath& place, const DirectoryListing& listing) {
-    const int directoryFd = place.directoryFd.get();
+int removeLeftTemporariesListed(const WalkedPath& walked, const DirectoryListing& listing) {
+    const int directoryFd = walked.directoryFd.get();
     const uid_t me = ::geteuid();
-    const bool haveOwner = exists(place) && S_ISREG(place.status.st_mode);
+    const bool haveOwner = exists(walked) && S_ISREG(walked.status.st_mode);
     const long myPid = long(getpid());
     int stopped = 0;  // why the clean-up stopped short
     while (stopped == 0) {
         struct dirent* entry = ::readdir(listing.stream);
         if (!entry) break;
         long pid = 0;
-        if (!isTemporaryOf(place.name, entry->d_name, pid) || pid == myPid) continue;
+        if (!isTemporaryOf(walked.name, entry->d_name, pid) || pid == myPid) continue;
         struct stat status;
         if (::fstatat(directoryFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(status.st_mode)) continue;
-        if (status.st_uid != me && !(haveOwner && status.st_uid == place.status.st_uid)) continue;
+        if (status.st_uid != me && !(haveOwner && status.st_uid == walked.status.st_uid)) continue;
         if (processIsGone(pid)) stopped = removeIfUnlocked(directoryFd, entry->d_name, status);
     }
     return stopped;
 }
 
-void removeLeftTemporaries(const WalkedPath& place) {
+void removeLeftTemporaries(const WalkedPath& walked) {
     int stopped = 0;
     {
-        DirectoryListing listing(place.directoryFd.get());
+        DirectoryListing listing(walked.directoryFd.get());
         // A directory that may not be read: nothing can be found there.
         if (listing.stream == nullptr) stopped = outOfDescriptors(listing.error) ? listing.error : 0;
-        else stopped = removeLeftTemporariesListed(place, listing);
+        else stopped = removeLeftTemporariesListed(walked, listing);
     }  // closed before anything is said
-    if (stopped != 0) sayCleanUpSkipped(place, stopped);
+    if (stopped != 0) sayCleanUpSkipped(walked, stopped);
 }
 
 // Whether the directory is append-only or immutable (chattr +a, +i): no name
@@ -245,29 +246,91 @@ bool refusesRenames(int directoryFd) {
     return ::ioctl(directory.fd.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 }
 
-std::string appendOnlyCause(const WalkedPath& place) {
-    return "Cannot create " + place.given + ": directory " + directoryOf(place.leadsTo) +
+std::string appendOnlyCause(const WalkedPath& walked) {
+    return "Cannot create " + walked.given + ": directory " + directoryOf(walked.leadsTo) +
            " is append-only or immutable (chattr), so no new file can take a name there";
 }
 
 // The file itself, written anew where it is. Its room is reserved before a
 // byte of it changes, so that a full disk fails with the old content whole;
 // then the new content goes over the old and the rest is cut off.
-void writeInPlace(const WalkedPath& place, std::string_view content) {
+void writeInPlace(const WalkedPath& walked, std::string_view content) {
     checkEndSignal();  // a signal that came meanwhile leaves the old file as it is
-    const std::string cause = "Cannot replace " + place.given;
-    Descriptor fd = openWalkedFile(place, O_WRONLY, cause);
-    const std::string writeCause = "Cannot write " + place.given;
+    const std::string cause = "Cannot replace " + walked.given;
+    Descriptor fd = openWalkedFile(walked, O_WRONLY, cause);
+    const std::string writeCause = "Cannot write " + walked.given;
     off_t size = off_t(content.size());
     int reserveError = size == 0 ? 0 : errorOf(::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size));
     if (reserveError != 0 && reserveError != EOPNOTSUPP && reserveError != ENOSYS)
         failWithError(writeCause, reserveError);
     // A file system that cannot reserve room: emptied first, as it always was.
-    if (reserveError != 0 && ::ftruncate(fd.get(), 0) != 0) failWithErrno("Cannot empty " + place.given);
+    if (reserveError != 0 && ::ftruncate(fd.get(), 0) != 0) failWithErrno("Cannot empty " + walked.given);
     if (Written written = writeAll(fd.get(), content); written.error != 0) failWithError(writeCause, written.error);
     if (::ftruncate(fd.get(), size) != 0) failWithErrno(writeCause);
-    if (::fsync(fd.get()) != 0) failWithErrno("Cannot sync " + place.given);
-    if (int error = closeNow(fd)) failWithError("Cannot close " + place.given, error);
+    if (::fsync(fd.get()) != 0) failWithErrno("Cannot sync " + walked.given);
+    if (int error = closeNow(fd)) failWithError("Cannot close " + walked.given, error);
+}
+
+// What no replacement is made for: a name that is no file to write, a
+// directory on the way that is missing or may not be walked, a directory
+// (as a rename over it would say) and a file this user may not write.
+void refuseWhatCannotBeReplaced(const WalkedPath& walked, const std::string& cause) {
+    refuseWhatIsNoFileToWrite(walked, cause);
+    if (walked.error != 0)
+        failMissing(walked, walked.error,
+                    walked.error == ENOENT || walked.error == ENOTDIR ? "Cannot create " + walked.given : cause);
+    if (exists(walked) && S_ISDIR(walked.status.st_mode)) failWithError(cause, EISDIR);
+    if (exists(walked)) checkWritable(walked, cause);
+}
+
+// Whether a file whose temporary could not be created (`createError`) is
+// written in place instead: only an existing regular file, and only where
+// its directory refuses this user a new name (EACCES, EPERM) while the file
+// itself may be written.
+bool writableInPlaceInstead(bool regular, int createError) {
+    return regular && (createError == EACCES || createError == EPERM);
+}
+
+// Raises RunFailure for a new file that its directory did not take, said of
+// the target, not of a temporary name the SysOp never chose: a directory
+// that is not there (ENOENT, ENOTDIR) as the system says it, any other cause
+// as the directory's refusal.
+[[noreturn]] void failCreatingNewFile(const WalkedPath& walked, int createError) {
+    const std::string cause = "Cannot create " + walked.given;
+    if (createError == ENOENT || createError == ENOTDIR) failWithError(cause, createError);
+    failWithError(cause + ": directory " + directoryOf(walked.leadsTo) + " refuses a new file", createError);
+}
+
+// The complete temporary takes the walked file's name; the directory is
+// synced after it so that the new name lasts too.
+void renameOverWalkedFile(const WalkedPath& walked, Temporary& temporary, const std::string& cause) {
+    const int directoryFd = walked.directoryFd.get();
+    // A signal meanwhile ends the run with the old file still in place.
+    checkEndSignal();
+    if (::renameat(directoryFd, temporary.name.c_str(), directoryFd, walked.name.c_str()) != 0) failWithErrno(cause);
+    temporary.name.clear();  // it is the file now
+    temporary.discard();
+    syncDirectory(directoryFd);
+}
+
+// Writes the content into the temporary, gives it what the walked file has,
+// puts it on the device and renames it over the file: true. False where an
+// existing regular file's owner, group or attributes cannot be given: the
+// temporary is removed, and the file is to be written in place.
+bool replacedThroughTemporary(const WalkedPath& walked, Temporary& temporary, std::string_view content, bool regular,
+                              const std::string& cause) {
+    const std::string shown = besideTarget(walked, temporary.name);
+    if (Written written = writeAll(temporary.fd.get(), content); written.error != 0)
+        failWithError("Cannot write " + shown, written.error);
+    if (int keepError = keepWhatTheFileHas(temporary.fd.get(), walked, regular); keepError != 0) {
+        if (!regular) failWithError("Cannot create " + walked.given, keepError);
+        temporary.discard();
+        return false;
+    }
+    if (::fsync(temporary.fd.get()) != 0) failWithErrno("Cannot sync " + shown);
+    if (int error = closeNow(temporary.fd)) failWithError("Cannot close " + shown, error);
+    renameOverWalkedFile(walked, temporary, cause);
+    return true;
 }
 
 }  // namespace
@@ -294,75 +357,48 @@ bool isTemporaryOf(const std::string& name, const std::string& entry, long& writ
 
 void checkReplaceable(const std::string& path) {
     const std::string cause = "Cannot replace " + path;
-    WalkedPath place = walkPath(path, cause);
-    refuseWhatIsNoFileToWrite(place, cause);
-    if (place.error != 0) failWithError(cause + ": directory " + directoryOf(place.leadsTo), place.error);
-    if (exists(place)) {
-        checkWritable(place, cause);  // replaced beside it, or else written in place
+    WalkedPath walked = walkPath(path, cause);
+    refuseWhatIsNoFileToWrite(walked, cause);
+    if (walked.error != 0) failWithError(cause + ": directory " + directoryOf(walked.leadsTo), walked.error);
+    if (exists(walked)) {
+        checkWritable(walked, cause);  // replaced beside it, or else written in place
         return;
     }
     struct stat directory;
-    if (::fstat(place.directoryFd.get(), &directory) != 0)
-        failWithErrno(cause + ": directory " + directoryOf(place.leadsTo));
+    if (::fstat(walked.directoryFd.get(), &directory) != 0)
+        failWithErrno(cause + ": directory " + directoryOf(walked.leadsTo));
     if (!hasWriteBits(directory)) fail(cause + ": its directory is read-only");
-    if (refusesRenames(place.directoryFd.get())) fail(appendOnlyCause(place));
+    if (refusesRenames(walked.directoryFd.get())) fail(appendOnlyCause(walked));
     // Whether a file can be made there, as the new file will be.
     Temporary probe;
-    if (int error = createTemporary(place, probe))
-        failWithError("Cannot create a file in directory " + directoryOf(place.leadsTo), error);
+    if (int error = createTemporary(walked, probe))
+        failWithError("Cannot create a file in directory " + directoryOf(walked.leadsTo), error);
 }
 
-void replaceWalkedFile(const WalkedPath& place, std::string_view content) {
-    const std::string& path = place.given;
-    const std::string cause = "Cannot replace " + path;
-    refuseWhatIsNoFileToWrite(place, cause);
-    if (place.error != 0)
-        failMissing(place, place.error,
-                    place.error == ENOENT || place.error == ENOTDIR ? "Cannot create " + path : cause);
-    bool regular = exists(place) && S_ISREG(place.status.st_mode);
-    if (exists(place) && S_ISDIR(place.status.st_mode)) failWithError(cause, EISDIR);  // as a rename over it would say
-    if (exists(place)) checkWritable(place, cause);
-    removeLeftTemporaries(place);
-    if (refusesRenames(place.directoryFd.get())) {
+void replaceWalkedFile(const WalkedPath& walked, std::string_view content) {
+    const std::string cause = "Cannot replace " + walked.given;
+    refuseWhatCannotBeReplaced(walked, cause);
+    const bool regular = exists(walked) && S_ISREG(walked.status.st_mode);
+    removeLeftTemporaries(walked);
+    if (refusesRenames(walked.directoryFd.get())) {
         // What cannot take the name could not be removed either.
-        if (!regular) fail(appendOnlyCause(place));
-        writeInPlace(place, content);
+        if (!regular) fail(appendOnlyCause(walked));
+        writeInPlace(walked, content);
         return;
     }
 
     // A file that could not keep its owner or group when replaced is written in place.
-    if (regular && !mayGiveOwner(place.status)) {
-        writeInPlace(place, content);
+    if (regular && !mayGiveOwner(walked.status)) {
+        writeInPlace(walked, content);
         return;
     }
     Temporary temporary;
-    const int directoryFd = place.directoryFd.get();
-    if (int createError = createTemporary(place, temporary); createError == 0) {
-        const std::string shown = besideTarget(place, temporary.name);
-        if (Written written = writeAll(temporary.fd.get(), content); written.error != 0)
-            failWithError("Cannot write " + shown, written.error);
-        int keepError = keepWhatTheFileHas(temporary.fd.get(), place, regular);
-        if (keepError == 0) {
-            if (::fsync(temporary.fd.get()) != 0) failWithErrno("Cannot sync " + shown);
-            if (int error = closeNow(temporary.fd)) failWithError("Cannot close " + shown, error);
-            // A signal meanwhile ends the run with the old file still in place.
-            checkEndSignal();
-            if (::renameat(directoryFd, temporary.name.c_str(), directoryFd, place.name.c_str()) != 0)
-                failWithErrno(cause);
-            temporary.name.clear();  // it is the file now
-            temporary.discard();
-            syncDirectory(directoryFd);
-            return;
-        }
-        if (!regular) failWithError("Cannot create " + path, keepError);
-        temporary.discard();
-    } else if (!regular || (createError != EACCES && createError != EPERM)) {
-        // Said of the target, not of a temporary name the SysOp never chose.
-        if (createError == ENOENT || createError == ENOTDIR) failWithError("Cannot create " + path, createError);
-        failWithError("Cannot create " + path + ": directory " + directoryOf(place.leadsTo) + " refuses a new file",
-                      createError);
+    if (int createError = createTemporary(walked, temporary); createError != 0) {
+        if (!writableInPlaceInstead(regular, createError)) failCreatingNewFile(walked, createError);
+    } else if (replacedThroughTemporary(walked, temporary, content, regular, cause)) {
+        return;
     }
-    writeInPlace(place, content);
+    writeInPlace(walked, content);
 }
 
 }  // namespace kudomatic

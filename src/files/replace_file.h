@@ -35,7 +35,7 @@ namespace kudomatic {
 // file first) by `content`. A target that exists but is read-only (no write
 // bit for anyone, or not writable by this program) is refused; so is a
 // device, a FIFO or a directory, which a rename would replace by a plain file.
-void replaceWalkedFile(const WalkedPath& place, std::string_view content);
+void replaceWalkedFile(const WalkedPath& walked, std::string_view content);
 
 // Raises RunFailure unless the file at path could be replaced or written in
 // place: an existing file must be a regular file that is not read-only and

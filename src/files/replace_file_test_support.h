@@ -12,8 +12,8 @@ namespace kudomatic {
 
 // walkPath and replaceWalkedFile in one.
 inline void replaceFile(const std::string& path, std::string_view content) {
-    WalkedPath place = walkPath(path, "Cannot replace " + path);
-    replaceWalkedFile(place, content);
+    WalkedPath walked = walkPath(path, "Cannot replace " + path);
+    replaceWalkedFile(walked, content);
 }
 
 }  // namespace kudomatic

@@ -50,32 +50,32 @@ void refuseDirectoryOthersMayWrite() {
         fail("Users other than root may write this directory; as root Kudomatic needs chmod go-w or +t on it");
 }
 
-void refuseUntrustedOrders(const WalkedPath& file) {
-    if (!exists(file) && file.links.empty()) return;
+void refuseUntrustedOrders(const WalkedPath& walked) {
+    if (!exists(walked) && walked.links.empty()) return;
     const Trusted trusted = trustedUsers();
-    for (const auto& [link, owner] : file.links) {
+    for (const auto& [link, owner] : walked.links) {
         if (isTrusted(trusted, owner)) continue;
-        const std::string how = link == file.given ? " is a link of " : " leads through the link " + link + " of ";
-        fail(file.given + how + userNameOf(owner) + ", not of " + namesOf(trusted.users) +
+        const std::string how = link == walked.given ? " is a link of " : " leads through the link " + link + " of ";
+        fail(walked.given + how + userNameOf(owner) + ", not of " + namesOf(trusted.users) +
              "; Kudomatic takes no orders through it");
     }
     // Anything but a regular file fails when it is opened, with its own cause.
-    if (!exists(file) || !S_ISREG(file.status.st_mode)) return;
-    uid_t owner = file.status.st_uid;
+    if (!exists(walked) || !S_ISREG(walked.status.st_mode)) return;
+    uid_t owner = walked.status.st_uid;
     if (!isTrusted(trusted, owner))
-        fail(file.given + " belongs to " + userNameOf(owner) + ", not to " + namesOf(trusted.users) +
-             "; Kudomatic needs chown -h " + userNameOf(trusted.directoryOwner) + " " + file.leadsTo);
+        fail(walked.given + " belongs to " + userNameOf(owner) + ", not to " + namesOf(trusted.users) +
+             "; Kudomatic needs chown -h " + userNameOf(trusted.directoryOwner) + " " + walked.leadsTo);
     // The group bits of a file with an ACL are its mask: they cover every named user and group.
-    if (file.status.st_mode & (S_IWGRP | S_IWOTH))
-        fail("Users other than its owner may write " + file.given +
+    if (walked.status.st_mode & (S_IWGRP | S_IWOTH))
+        fail("Users other than its owner may write " + walked.given +
              ", and one who opened it keeps writing it "
              "whatever its mode becomes; Kudomatic needs chmod go-w " +
-             file.given + ", then the file made anew: " + makeAnew(file.given));
+             walked.given + ", then the file made anew: " + makeAnew(walked.given));
 }
 
-void refuseOrdersOpenForWriting(const WalkedPath& file, const Descriptor& opened) {
+void refuseOrdersOpenForWriting(const WalkedPath& walked, const Descriptor& opened) {
     // Only the file's owner may take a lease.
-    if (file.status.st_uid != ::geteuid()) return;
+    if (walked.status.st_uid != ::geteuid()) return;
     // A lease broken by an open for writing meanwhile says so with SIGURG, which changes nothing.
     if (::fcntl(opened.get(), F_SETSIG, SIGURG) == 0 && ::fcntl(opened.get(), F_SETLEASE, F_RDLCK) == 0) {
         ::fcntl(opened.get(), F_SETLEASE, F_UNLCK);
@@ -83,9 +83,9 @@ void refuseOrdersOpenForWriting(const WalkedPath& file, const Descriptor& opened
     }
     // Without leases (switched off, or a file system that has none) nothing can be told.
     if (errno != EAGAIN) return;
-    fail("A process holds " + file.given +
+    fail("A process holds " + walked.given +
          " open for writing; Kudomatic takes no orders from it until it is made anew, which cuts that process off: " +
-         makeAnew(file.given));
+         makeAnew(walked.given));
 }
 
 }  // namespace kudomatic

@@ -20,13 +20,13 @@ void refuseDirectoryOthersMayWrite();
 // run's user, root or the owner of the working directory, or when the file
 // is one that users other than its owner may write. Nothing where there is
 // no such file; a file that is not a regular one fails where it is opened.
-void refuseUntrustedOrders(const WalkedPath& file);
+void refuseUntrustedOrders(const WalkedPath& walked);
 
 // For the run that reads it, with the file open for reading: raises
 // RunFailure where this run's user owns the file and any process still holds
 // it open for writing, such as one that opened it while others could write
 // it (a chmod leaves that descriptor writing). Where the run's user does not
 // own it, or the system has no leases, nothing can be told.
-void refuseOrdersOpenForWriting(const WalkedPath& file, const Descriptor& opened);
+void refuseOrdersOpenForWriting(const WalkedPath& walked, const Descriptor& opened);
 
 }  // namespace kudomatic

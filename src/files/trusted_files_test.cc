@@ -82,8 +82,8 @@ TEST(TrustedFiles, AnotherUsersFileOrLinkGivesNoOrders) {
         ASSERT_EQ(::symlink(c.to, "kudomat.cfg"), 0);
         ASSERT_EQ(::lchown("kudomat.cfg", c.linkOwner, c.linkOwner), 0);
         EXPECT_EQ(failureCause([] {
-                      WalkedPath walk = walkPath("kudomat.cfg", "Cannot open kudomat.cfg");
-                      refuseUntrustedOrders(walk);
+                      WalkedPath walked = walkPath("kudomat.cfg", "Cannot open kudomat.cfg");
+                      refuseUntrustedOrders(walked);
                   }),
                   c.cause);
     }
@@ -113,18 +113,18 @@ TEST(TrustedFiles, AFileHeldOpenForWritingGivesNoOrders) {
     if (readFile("/proc/sys/fs/leases-enable") == "0\n") GTEST_SKIP() << "leases are switched off here";
     ScratchWorkingDirectory scratch;
     writeFile("kudomat.cfg", "orders\r\n");
-    WalkedPath walk = walkPath("kudomat.cfg", "Cannot open kudomat.cfg");
+    WalkedPath walked = walkPath("kudomat.cfg", "Cannot open kudomat.cfg");
     Descriptor reading(::open("kudomat.cfg", O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(reading.isOpen());
-    EXPECT_EQ(failureCause([&] { refuseOrdersOpenForWriting(walk, reading); }), "(no failure)");
+    EXPECT_EQ(failureCause([&] { refuseOrdersOpenForWriting(walked, reading); }), "(no failure)");
     Descriptor writer(::open("kudomat.cfg", O_WRONLY | O_CLOEXEC));
     ASSERT_TRUE(writer.isOpen());
-    EXPECT_EQ(failureCause([&] { refuseOrdersOpenForWriting(walk, reading); }),
+    EXPECT_EQ(failureCause([&] { refuseOrdersOpenForWriting(walked, reading); }),
               "A process holds kudomat.cfg open for writing; Kudomatic takes no orders from it until it is made anew, "
               "which cuts that process off: " +
                   makeAnew);
     writer.reset();
-    EXPECT_EQ(failureCause([&] { refuseOrdersOpenForWriting(walk, reading); }), "(no failure)");
+    EXPECT_EQ(failureCause([&] { refuseOrdersOpenForWriting(walked, reading); }), "(no failure)");
 }
 
 }  // namespace

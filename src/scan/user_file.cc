@@ -14,16 +14,24 @@
 
 namespace kudomatic {
 
-void FreeBlock::operator()(char* block) const { ::operator delete(block, std::align_val_t(4096)); }
+namespace {
+
+// The block's alignment in bytes, a page of 4 KiB: the system copies into
+// page-aligned memory fastest. That recordsPerBlock is 4096 too is chance.
+constexpr std::align_val_t pageAlignment = std::align_val_t(4096);
+
+}  // namespace
+
+void FreeBlock::operator()(char* block) const { ::operator delete(block, pageAlignment); }
 
 UserFile openUserFile(const std::string& path) {
     UserFile file;
     file.path = path;
     // Looked at before it is opened: a FIFO or a device is refused unopened.
     const std::string cause = "Cannot open user file " + path;
-    WalkedPath walk = walkPath(path, cause);
-    if (exists(walk) && S_ISDIR(walk.status.st_mode)) fail(cause + ": Not a regular file");
-    file.fd = openWalkedFile(walk, O_RDONLY, cause);
+    WalkedPath walked = walkPath(path, cause);
+    if (exists(walked) && S_ISDIR(walked.status.st_mode)) fail(cause + ": Not a regular file");
+    file.fd = openWalkedFile(walked, O_RDONLY, cause);
     struct stat status;
     if (fstat(file.fd.get(), &status) != 0) failWithErrno("Cannot read the size of user file " + path);
     file.sizeInBytes = uint64_t(status.st_size);
@@ -33,7 +41,7 @@ UserFile openUserFile(const std::string& path) {
     // Exact in double; one rounding to single, as the screen has it.
     file.recordCount = float(double(file.sizeInBytes) / double(recordSize));
     // Through operator new, so that a lack of memory is met as everywhere else.
-    file.block.reset(static_cast<char*>(::operator new(size_t(recordsPerBlock) * recordSize, std::align_val_t(4096))));
+    file.block.reset(static_cast<char*>(::operator new(size_t(recordsPerBlock) * recordSize, pageAlignment)));
     posix_fadvise(file.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return file;
 }
