@@ -4,6 +4,7 @@
 //
 // The ten settings of a bulletin run as the run uses them (the lines of
 // kudomat.cfg are in config/settings.h).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,10 @@ namespace kudomatic {
 
 inline constexpr const char* configFileName = "kudomat.cfg";
 
+// A header line's width on both bulletins; a longer one is cut, a shorter one
+// padded with spaces.
+inline constexpr size_t headerWidth = 65;
+
 struct Config {
     std::string bbsName;
     std::string sysopName;
@@ -21,8 +26,8 @@ struct Config {
     std::string userFilePath;
     std::string plainBulletinPath;
     std::string ansiBulletinPath;
-    FixedText headerLine1{65};
-    FixedText headerLine2{65};
+    FixedText headerLine1{headerWidth};
+    FixedText headerLine2{headerWidth};
     int16_t level1 = 0;
     int16_t level2 = 0;  // 0 or less: none
     int16_t level3 = 0;  // 0 or less: none

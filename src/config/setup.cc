@@ -18,8 +18,9 @@ namespace {
 
 // The ruler's numbers and bars measure the header typed below them: the
 // first bar stands where typing begins, each number above the character it names.
-const char* rulerNumbers = "5         15        25        35        45        55        65";
-const char* rulerBars = "|---|----|----|----|----|----|----|----|----|----|----|----|----|";
+constexpr char rulerNumbers[] = "5         15        25        35        45        55        65";
+constexpr char rulerBars[] = "|---|----|----|----|----|----|----|----|----|----|----|----|----|";
+static_assert(sizeof rulerBars - 1 == headerWidth, "a bar for each character a header line keeps");
 
 std::string blanks(int n) { return std::string(n, ' '); }
 
