@@ -135,7 +135,7 @@ BENCHMARK(drawStatusRows);
 void printItem(benchmark::State& state) {
     Console console;
     for (auto _ : state) {
-        setColor(console, 13, 0);
+        setColor(console, Colour::lightMagenta, Colour::black);
         locate(console, 10, 43);
         printLine(console, "% of Users:");
         benchmark::DoNotOptimize(console.cells[9][43]);

@@ -25,23 +25,24 @@ static_assert(sizeof rulerBars - 1 == headerWidth, "a bar for each character a h
 std::string blanks(int n) { return std::string(n, ' '); }
 
 void drawRuler(Console& console, int extraIndent) {
-    printLineAt(console, 10, 7, 1, blanks(11 + extraIndent) + rulerNumbers);
-    printLineAt(console, 12, 8, 1, blanks(7 + extraIndent) + rulerBars);
+    printLineAt(console, Colour::lightGreen, 7, 1, blanks(11 + extraIndent) + rulerNumbers);
+    printLineAt(console, Colour::lightRed, 8, 1, blanks(7 + extraIndent) + rulerBars);
 }
 
 // Draws the screen of question n (1 to 10) and places the cursor for its answer.
 void showQuestion(Console& console, int n) {
     const Setting& q = settings[n - 1];
     if (n > 1) clearScreen(console);  // the first uses the screen cleared at the start
-    printLineAt(console, 11, 2, 6, "Enter required data when prompted below to create your KUDOMAT.CFG file.");
-    printLineAt(console, 12, 4, 1,
+    printLineAt(console, Colour::lightCyan, 2, 6,
+                "Enter required data when prompted below to create your KUDOMAT.CFG file.");
+    printLineAt(console, Colour::lightRed, 4, 1,
                 blanks(n < 10 ? 33 : 32) + "Question " + std::to_string(n) + " of " + std::to_string(settingCount));
-    printLineAt(console, 14, 6, 1, blanks(q.indent) + q.question + blanks(q.trailing));
+    printLineAt(console, Colour::yellow, 6, 1, blanks(q.indent) + q.question + blanks(q.trailing));
     if (q.extra == QuestionExtra::firstRuler) drawRuler(console, 0);
     if (q.extra == QuestionExtra::secondRuler) drawRuler(console, 1);
     if (q.extra == QuestionExtra::noneHint)
-        printLineAt(console, 14, 7, 1, blanks(26) + "If none, <Enter> a blank line.");
-    setColor(console, 15, 0);
+        printLineAt(console, Colour::yellow, 7, 1, blanks(26) + "If none, <Enter> a blank line.");
+    setColor(console, Colour::white, Colour::black);
     locate(console, q.answerRow, q.answerColumn);
 }
 
@@ -86,8 +87,9 @@ void runSetup(Console& console) {
     }
 
     clearScreen(console);
-    printLineAt(console, 10, 12, 25, "A KUDOMAT.CFG file has been created.");
-    printLineAt(console, 11, 14, 6, "If Kudomatic does not run properly, check the KUDOMAT.CFG file for errors.");
+    printLineAt(console, Colour::lightGreen, 12, 25, "A KUDOMAT.CFG file has been created.");
+    printLineAt(console, Colour::lightCyan, 14, 6,
+                "If Kudomatic does not run properly, check the KUDOMAT.CFG file for errors.");
 }
 
 }  // namespace kudomatic

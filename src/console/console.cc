@@ -6,9 +6,10 @@
 
 namespace kudomatic {
 
-uint8_t attributeOf(int foreground, int background) {
-    uint8_t attribute = static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15));
-    if (foreground >= 16) attribute |= 0x80;
+uint8_t attributeOf(Colour foreground, Colour background) {
+    const int fg = static_cast<int>(foreground), bg = static_cast<int>(background);
+    uint8_t attribute = static_cast<uint8_t>(((bg & 7) << 4) | (fg & 15));
+    if (fg >= 16) attribute |= 0x80;
     return attribute;
 }
 
@@ -42,13 +43,17 @@ void locate(Console& console, int row, int column) {
     console.column = column;
 }
 
-void setColor(Console& console, int foreground) { setColor(console, foreground, console.background); }
+void setColor(Console& console, Colour foreground) { setColor(console, foreground, console.background); }
+
+void setColor(Console& console, Colour foreground, Colour background) {
+    setColor(console, static_cast<int>(foreground), static_cast<int>(background));
+}
 
 void setColor(Console& console, int foreground, int background) {
     if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
         fail("Colour out of range: " + std::to_string(foreground) + " on " + std::to_string(background));
-    console.foreground = foreground;
-    console.background = background;
+    console.foreground = static_cast<Colour>(foreground);
+    console.background = static_cast<Colour>(background);
 }
 
 void lineBreak(Console& console) {
@@ -89,8 +94,8 @@ void printLine(Console& console, std::string_view text) {
     lineBreak(console);
 }
 
-void printLineAt(Console& console, int foreground, int row, int column, std::string_view text) {
-    setColor(console, foreground, 0);
+void printLineAt(Console& console, Colour foreground, int row, int column, std::string_view text) {
+    setColor(console, foreground, Colour::black);
     locate(console, row, column);
     printLine(console, text);
 }

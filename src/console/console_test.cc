@@ -105,8 +105,8 @@ TEST(Console, ClearScreenUsesCurrentColoursAndKeepsThem) {
         }
     EXPECT_EQ(console.row, 1);
     EXPECT_EQ(console.column, 1);
-    EXPECT_EQ(console.foreground, 14);
-    EXPECT_EQ(console.background, 1);
+    EXPECT_EQ(console.foreground, Colour::yellow);
+    EXPECT_EQ(console.background, Colour::blue);
 }
 
 TEST(Console, LocateRangeChecks) {
@@ -121,21 +121,21 @@ TEST(Console, LocateRangeChecks) {
 TEST(Console, SetColorRangeChecksAndKeepsBackground) {
     Console console = cleared();
     setColor(console, 15, 0);
-    setColor(console, 13);
-    EXPECT_EQ(console.foreground, 13);
-    EXPECT_EQ(console.background, 0);
+    setColor(console, Colour::lightMagenta);
+    EXPECT_EQ(console.foreground, Colour::lightMagenta);
+    EXPECT_EQ(console.background, Colour::black);
     setColor(console, 3, 5);
-    setColor(console, 12);
-    EXPECT_EQ(console.background, 5);
+    setColor(console, Colour::lightRed);
+    EXPECT_EQ(console.background, Colour{5});
     for (auto [fg, bg] : {std::pair{32, 0}, {7, 16}, {-1, 0}, {7, -1}})
         EXPECT_THROW(setColor(console, fg, bg), RunFailure) << fg << " on " << bg;
 }
 
 TEST(Console, AttributeBytes) {
-    EXPECT_EQ(attributeOf(7, 0), 0x07);
-    EXPECT_EQ(attributeOf(15, 1), 0x1F);
-    EXPECT_EQ(attributeOf(12, 9), 0x1C) << "backgrounds 8 to 15 show as 0 to 7";
-    EXPECT_EQ(attributeOf(16 + 14, 0), 0x8E) << "foregrounds 16 to 31 blink";
+    EXPECT_EQ(attributeOf(Colour::lightGrey, Colour::black), 0x07);
+    EXPECT_EQ(attributeOf(Colour::white, Colour::blue), 0x1F);
+    EXPECT_EQ(attributeOf(Colour::lightRed, Colour::lightBlue), 0x1C) << "backgrounds 8 to 15 show as 0 to 7";
+    EXPECT_EQ(attributeOf(Colour{16 + 14}, Colour::black), 0x8E) << "foregrounds 16 to 31 blink";
 }
 
 TEST(Console, WritesUseTheColoursCurrentAtTheTime) {

@@ -227,10 +227,10 @@ TEST(LineEditor, DrawsInTheCurrentColours) {
     Reading r = readingAt(9, 8);
     setColor(r.console, 15, 1);
     type(r, {"ab"});
-    EXPECT_EQ(cellAt(r.console, 9, 8).attribute, attributeOf(15, 1));
-    EXPECT_EQ(cellAt(r.console, 9, 10).attribute, attributeOf(7, 0));
+    EXPECT_EQ(cellAt(r.console, 9, 8).attribute, attributeOf(Colour::white, Colour::blue));
+    EXPECT_EQ(cellAt(r.console, 9, 10).attribute, attributeOf(Colour::lightGrey, Colour::black));
     type(r, {Backspace});
-    EXPECT_EQ(cellAt(r.console, 9, 9), (Cell{' ', attributeOf(15, 1)}));
+    EXPECT_EQ(cellAt(r.console, 9, 9), (Cell{' ', attributeOf(Colour::white, Colour::blue)}));
 }
 
 TEST(LineEditor, ALineBelowRow24ScrollsTheScrollingArea) {

@@ -76,10 +76,10 @@ std::string refusalOf(const Key& key, const LineEditor& editor) {
 // leaves room; the cursor and the colours of the line stay as they were.
 void showDosPathReason(Console& console, const LineRequest& request) {
     const int row = console.row, column = console.column;
-    const int foreground = console.foreground, background = console.background;
+    const Colour foreground = console.foreground, background = console.background;
     std::string reason = dosPathText;
     reason[0] = 'A';
-    printLineAt(console, 12, request.reasonRow, request.reasonColumn, reason);
+    printLineAt(console, Colour::lightRed, request.reasonRow, request.reasonColumn, reason);
     console.row = row;
     console.column = column;
     setColor(console, foreground, background);

@@ -107,7 +107,7 @@ TEST(LineInput, EchoesAtTheCursorAndLeavesItWhereEnterWasPressed) {
     locate(p.console, 7, 6);
     EXPECT_EQ(readLine(p.console), "hello");
     EXPECT_EQ(rowText(p.console, 7), "     hello");
-    EXPECT_EQ(cellAt(p.console, 7, 6).attribute, attributeOf(15, 0));
+    EXPECT_EQ(cellAt(p.console, 7, 6).attribute, attributeOf(Colour::white, Colour::black));
     EXPECT_EQ(p.console.row, 7);
     EXPECT_EQ(p.console.column, 9);
     EXPECT_FALSE(p.console.cursorVisible);

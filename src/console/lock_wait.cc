@@ -18,20 +18,23 @@ constexpr int waitingRow = 11, waitingColumn = 6;
 // Each as wide as the screen allows, blanks over what an earlier one said.
 void showWaiting(Console& console, const LockHolder& holder) {
     const size_t width = size_t(screenColumns - waitingColumn + 1);
-    auto draw = [&](int colour, int row, std::string text) {
+    auto draw = [&](Colour colour, int row, std::string text) {
         text.resize(width, ' ');
-        setColor(console, colour, 0);
+        setColor(console, colour, Colour::black);
         locate(console, row, waitingColumn);
         printText(console, text);
     };
     if (holder.cannotTell)
-        draw(14, waitingRow, "A run of " + holder.fileOwner + " may be using this directory; this user cannot tell.");
-    else draw(14, waitingRow, "Another Kudomatic run is using this directory: " + describeHolder(holder) + ".");
+        draw(Colour::yellow, waitingRow,
+             "A run of " + holder.fileOwner + " may be using this directory; this user cannot tell.");
+    else
+        draw(Colour::yellow, waitingRow,
+             "Another Kudomatic run is using this directory: " + describeHolder(holder) + ".");
     if (holder.cannotTell)
-        draw(11, waitingRow + 1,
+        draw(Colour::lightCyan, waitingRow + 1,
              "KUDOMAT.CFG is saved if it ends within " + std::to_string(lockWaitSeconds) +
                  " seconds. Ctrl+C breaks off.");
-    else draw(11, waitingRow + 1, "KUDOMAT.CFG is saved once it has ended. Ctrl+C breaks off.");
+    else draw(Colour::lightCyan, waitingRow + 1, "KUDOMAT.CFG is saved once it has ended. Ctrl+C breaks off.");
     locate(console, waitingRow + 2, 1);  // where "*Break*" would stand
 }
 

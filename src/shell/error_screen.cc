@@ -40,8 +40,8 @@ void showErrorScreen(Console& console, const std::string& cause) {
     // Let the terminal show what the run had drawn before it is cleared away.
     showNow(console);
     clearScreen(console);
-    printLineAt(console, 12, 13, 18, "ERROR:");
-    printLineAt(console, 15, 13, 25, "Please check KUDOMAT.CFG file for errors.");
+    printLineAt(console, Colour::lightRed, 13, 18, "ERROR:");
+    printLineAt(console, Colour::white, 13, 25, "Please check KUDOMAT.CFG file for errors.");
     // The cause is the system's UTF-8 (file names included); the screen is CP437.
     // It starts under "ERROR:" when it fits there, else at the left edge.
     std::string line = utf8ToCp437(cause);
@@ -53,14 +53,14 @@ void showErrorScreen(Console& console, const std::string& cause) {
         line = line.substr(0, head) + "..." + line.substr(line.size() - tail);
     }
     if (line.size() <= screenColumns - 17) {
-        printLineAt(console, 7, 15, 18, line);
+        printLineAt(console, Colour::lightGrey, 15, 18, line);
     } else if (rowsFor(line) > causeRows) {
-        printLineAt(console, 7, 15, 1, line);  // cut where each row ends, as it fits then
+        printLineAt(console, Colour::lightGrey, 15, 1, line);  // cut where each row ends, as it fits then
     } else {
         const std::string_view text = line;
         for (size_t at = 0, row = 15;; ++row) {
             RowEnd end = rowEndOf(text, at);
-            printLineAt(console, 7, int(row), 1, text.substr(at, end.end - at));
+            printLineAt(console, Colour::lightGrey, int(row), 1, text.substr(at, end.end - at));
             if (end.end == text.size()) break;
             at = end.next;
         }
