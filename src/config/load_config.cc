@@ -46,28 +46,29 @@ const char* const rewriteHint = " (kudomatic setup writes them so)";
          " (a text with an unpaired double quote runs on from line " + std::to_string(place.firstRunOnQuote) + ")");
 }
 
-// What the run makes of the values: the paths as the system names the
-// files, the header lines cut or padded to their width.
+// What the run makes of the values, in the order of kudomat.cfg's lines: the
+// paths as the system names the files, the header lines cut or padded to
+// their width.
 Config configOf(const SettingValues& values) {
+    const std::string* text = values.texts;
     Config config;
-    config.bbsName = values.bbsName;
-    config.sysopName = values.sysopName;
-    config.userFilePath = systemPath(values.userFilePath);
-    config.plainBulletinPath = systemPath(values.plainBulletinPath);
-    config.ansiBulletinPath = systemPath(values.ansiBulletinPath);
-    assignText(config.headerLine1, values.headerLine1);
-    assignText(config.headerLine2, values.headerLine2);
-    config.level1 = values.level1;
-    config.level2 = values.level2;
-    config.level3 = values.level3;
+    config.bbsName = text[0];
+    config.sysopName = text[1];
+    config.userFilePath = systemPath(text[2]);
+    config.plainBulletinPath = systemPath(text[3]);
+    config.ansiBulletinPath = systemPath(text[4]);
+    assignText(config.headerLine1, text[5]);
+    assignText(config.headerLine2, text[6]);
+    config.level1 = values.levels[0];
+    config.level2 = values.levels[1];
+    config.level3 = values.levels[2];
     return config;
 }
 
 // An empty path would fail only where its file is opened, naming no file; a
 // DOS path would be read as one name in the working directory, where a
 // bulletin would be written that the board never shows.
-void checkPath(const std::string& path, std::string SettingValues::*setting) {
-    int line = lineOf(setting);
+void checkPath(const std::string& path, int line) {
     std::string named = std::string(settings[line - 1].name) + ", line " + std::to_string(line) + " of kudomat.cfg, ";
     if (path.empty()) fail(named + "is empty");
     if (isDosPath(path)) fail(named + "is " + path + " (" + dosPathText + ")");
@@ -88,17 +89,18 @@ Config loadConfig() {
     for (int line = 1; line <= settingCount; ++line) {
         const Setting& setting = settings[line - 1];
         if (!fieldLeft(file)) failEndedBefore(file, line);
-        if (setting.kind == SettingKind::text) values.*setting.text = readText(file);
-        else values.*setting.number = readIntegerField(file);
+        if (setting.kind == SettingKind::number) values.levels[setting.index] = readIntegerField(file);
+        else values.texts[setting.index] = readText(file);
     }
     closeReader(file);
     return configOf(values);
 }
 
 void checkConfigPaths(const Config& config) {
-    checkPath(config.userFilePath, &SettingValues::userFilePath);
-    checkPath(config.plainBulletinPath, &SettingValues::plainBulletinPath);
-    checkPath(config.ansiBulletinPath, &SettingValues::ansiBulletinPath);
+    // Lines 3 to 5 of kudomat.cfg.
+    checkPath(config.userFilePath, 3);
+    checkPath(config.plainBulletinPath, 4);
+    checkPath(config.ansiBulletinPath, 5);
 }
 
 }  // namespace kudomatic

@@ -27,8 +27,8 @@ struct NewFilesOwnersOnly {
 void saveConfigTo(const std::string& path, const SettingValues& answers) {
     std::string content;
     for (const Setting& setting : settings)
-        appendLine(content, setting.kind == SettingKind::text ? textField(answers.*setting.text)
-                                                              : integerField(answers.*setting.number));
+        appendLine(content, setting.kind == SettingKind::number ? integerField(answers.levels[setting.index])
+                                                                : textField(answers.texts[setting.index]));
     // Checked again in the walk it is saved through: a file or a link that a
     // user the run does not answer to planted meanwhile is never written through.
     WalkedPath walked = walkPath(path, "Cannot replace " + path);

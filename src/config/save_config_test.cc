@@ -18,18 +18,18 @@ namespace kudomatic {
 namespace {
 
 SettingValues sampleAnswers() {
-    SettingValues a;
-    a.bbsName = "The Dusty Modem, Est. 1994";  // a comma is carried by the quotes
-    a.sysopName = "  Jane  ";
-    a.userFilePath = "C:\\TRIBBS\\MWORK\\USERS.DAT";
-    a.plainBulletinPath = "";
-    a.ansiBulletinPath = "BULLET8.ANS";
-    a.headerLine1 = std::string(70, 'h');  // written whole, cut only on loading
-    a.headerLine2 = "Caf\x82";
-    a.level1 = 0;
-    a.level2 = -1;
-    a.level3 = -32768;
-    return a;
+    return {
+        {
+            "The Dusty Modem, Est. 1994",  // a comma is carried by the quotes
+            "  Jane  ",
+            "C:\\TRIBBS\\MWORK\\USERS.DAT",
+            "",
+            "BULLET8.ANS",
+            std::string(70, 'h'),  // written whole, cut only on loading
+            "Caf\x82",
+        },
+        {0, -1, -32768},
+    };
 }
 
 const std::string sampleBytes =

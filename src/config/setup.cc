@@ -54,15 +54,15 @@ void ask(Console& console, int n, SettingValues& answers) {
     const std::string awaited = "the answer to question " + std::to_string(n);
     const std::string answerName = "The answer to question " + std::to_string(n);
     LineRequest request;
-    request.fieldLineText = setting.kind == SettingKind::text;  // texts go into kudomat.cfg's field lines
+    request.fieldLineText = setting.kind != SettingKind::number;  // texts go into kudomat.cfg's field lines
     request.awaited = awaited;
     request.answerName = answerName;
     // Row 12 stands empty on a path's screen, below the longest answer.
-    request.linuxPath = isPath(setting);
+    request.linuxPath = setting.kind == SettingKind::path;
     request.reasonRow = 12;
     request.reasonColumn = setting.answerColumn;
-    if (setting.kind == SettingKind::text) answers.*setting.text = readLine(console, request);
-    else answers.*setting.number = readInteger(console, request);
+    if (setting.kind == SettingKind::number) answers.levels[setting.index] = readInteger(console, request);
+    else answers.texts[setting.index] = readLine(console, request);
 }
 
 }  // namespace
