@@ -24,7 +24,8 @@ struct NewFilesOwnersOnly {
 
 }  // namespace
 
-void saveConfigTo(const std::string& path, const SettingValues& answers) {
+void saveConfig(const SettingValues& answers) {
+    const std::string path = configFileName;
     std::string content;
     for (const Setting& setting : settings)
         appendLine(content, setting.kind == SettingKind::number ? integerField(answers.levels[setting.index])
@@ -37,7 +38,5 @@ void saveConfigTo(const std::string& path, const SettingValues& answers) {
     NewFilesOwnersOnly ownersOnly;
     replaceWalkedFile(walked, content);
 }
-
-void saveConfig(const SettingValues& answers) { saveConfigTo(configFileName, answers); }
 
 }  // namespace kudomatic

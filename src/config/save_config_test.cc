@@ -38,23 +38,23 @@ const std::string sampleBytes =
     std::string(70, 'h') + "\"\r\n\"Caf\x82\"\r\n0\r\n-1\r\n-32768\r\n";
 
 TEST(SaveConfig, WritesTheTenFieldLinesExactly) {
-    ScratchDir scratch;
-    saveConfigTo(scratch.file("kudomat.cfg"), sampleAnswers());
-    EXPECT_EQ(readFile(scratch.file("kudomat.cfg")), sampleBytes);
-    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"});
+    ScratchWorkingDirectory here;
+    saveConfig(sampleAnswers());
+    EXPECT_EQ(readFile(here.file("kudomat.cfg")), sampleBytes);
+    EXPECT_EQ(fileNames(here.scratch.path), std::vector<std::string>{"kudomat.cfg"});
 }
 
 TEST(SaveConfig, ReplacesAnOldFileWholeAndKeepsItsPermissions) {
-    ScratchDir scratch;
-    std::string path = scratch.file("kudomat.cfg");
+    ScratchWorkingDirectory here;
+    std::string path = here.file("kudomat.cfg");
     writeFile(path, std::string(5000, 'o') + "\x1a" + "old");  // longer, with a byte 26 to append at
     ASSERT_EQ(chmod(path.c_str(), 0604), 0);
-    saveConfigTo(path, sampleAnswers());
+    saveConfig(sampleAnswers());
     EXPECT_EQ(readFile(path), sampleBytes);
     struct stat status;
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0604u);
-    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"});
+    EXPECT_EQ(fileNames(here.scratch.path), std::vector<std::string>{"kudomat.cfg"});
 }
 
 TEST(SaveConfig, ABulletinRunLoadsWhatSetupSaved) {
