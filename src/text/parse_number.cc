@@ -117,71 +117,74 @@ uint32_t roundedMagnitude(const std::string& digits, int64_t power, bool& tooBig
     return whole;
 }
 
-}  // namespace
-
-ParsedNumber parseNumber(std::string_view text) {
-    Scanner s{text};
-    if (onlyBlanksLeft(s)) return ParsedNumber{};
-
-    bool negative = false;
-    char c = nextAfterBlanks(s);
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        ++s.at;
-        c = nextAfterBlanks(s);
-    }
-    if (c == '&') return parseRadixNumber(s, negative);
-
-    std::string digits;  // significant digits, leading zeros left out
+// The significant digits of a decimal number, leading zeros left out, and
+// how many of them stand after its point.
+struct DecimalDigits {
+    std::string digits;
     int64_t fractionDigits = 0;
     bool anyDigit = false;
     bool hasPoint = false;
-    for (;; ++s.at) {
-        c = nextAfterBlanks(s);
-        if (isDigit(c)) {
-            anyDigit = true;
-            if (!digits.empty() || c != '0') digits += c;
-            if (hasPoint) ++fractionDigits;
-        } else if (c == '.' && !hasPoint) {
-            hasPoint = true;
-        } else {
-            break;
-        }
-    }
-    if (!anyDigit) return notANumber();
+};
 
-    // The exponent: E or D, an optional sign and at least one digit; without
-    // a digit the letter is no part of the number.
-    const int64_t exponentLimit = 1'000'000'000'000'000;  // far beyond any text
-    int64_t exponent = 0;
-    bool hasExponent = false;
-    size_t exponentStart = s.at;
-    c = nextAfterBlanks(s);
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-        ++s.at;
-        bool exponentNegative = false;
-        c = nextAfterBlanks(s);
-        if (c == '+' || c == '-') {
-            exponentNegative = c == '-';
-            ++s.at;
-            c = nextAfterBlanks(s);
+DecimalDigits readDecimalDigits(Scanner& s) {
+    DecimalDigits d;
+    for (;; ++s.at) {
+        char c = nextAfterBlanks(s);
+        if (isDigit(c)) {
+            d.anyDigit = true;
+            if (!d.digits.empty() || c != '0') d.digits += c;
+            if (d.hasPoint) ++d.fractionDigits;
+        } else if (c == '.' && !d.hasPoint) {
+            d.hasPoint = true;
+        } else {
+            return d;
         }
-        for (; isDigit(c); ++s.at, c = nextAfterBlanks(s)) {
-            hasExponent = true;
-            exponent = exponent * 10 + (c - '0');
-            if (exponent > exponentLimit) exponent = exponentLimit;
-        }
-        if (exponentNegative) exponent = -exponent;
-        if (!hasExponent) s.at = exponentStart;
     }
+}
+
+// The exponent: E or D, an optional sign and at least one digit. Without a
+// digit the letter is no part of the number, and `s` goes back before it.
+// Whether there was one.
+bool readExponent(Scanner& s, int64_t& exponent) {
+    const int64_t exponentLimit = 1'000'000'000'000'000;  // far beyond any text
+    exponent = 0;
+    size_t exponentStart = s.at;
+    char c = nextAfterBlanks(s);
+    if (c != 'E' && c != 'e' && c != 'D' && c != 'd') return false;
+    ++s.at;
+    bool exponentNegative = false;
+    c = nextAfterBlanks(s);
+    if (c == '+' || c == '-') {
+        exponentNegative = c == '-';
+        ++s.at;
+        c = nextAfterBlanks(s);
+    }
+    bool hasExponent = false;
+    for (; isDigit(c); ++s.at, c = nextAfterBlanks(s)) {
+        hasExponent = true;
+        exponent = exponent * 10 + (c - '0');
+        if (exponent > exponentLimit) exponent = exponentLimit;
+    }
+    if (exponentNegative) exponent = -exponent;
+    if (!hasExponent) s.at = exponentStart;
+    return hasExponent;
+}
+
+// Digits with an optional point and exponent, rounded to a whole number.
+ParsedNumber parseDecimalNumber(Scanner& s, bool negative) {
+    DecimalDigits mantissa = readDecimalDigits(s);
+    if (!mantissa.anyDigit) return notANumber();
+    int64_t exponent = 0;
+    bool hasExponent = readExponent(s, exponent);
 
     bool tooBig = false;
-    bool writtenWhole = !hasPoint && !hasExponent;
-    uint32_t magnitude = roundedMagnitude(digits, exponent - fractionDigits, tooBig);
+    bool writtenWhole = !mantissa.hasPoint && !hasExponent;
+    uint32_t magnitude = roundedMagnitude(mantissa.digits, exponent - mantissa.fractionDigits, tooBig);
     char mark = takeTypeMark(s);
     bool restIsBlank = onlyBlanksLeft(s);
 
     // Plain digits the mark can check exactly (only these pass "%" and "&").
+    const std::string& digits = mantissa.digits;
     ParsedNumber::Outcome outcome = tooBig ? ParsedNumber::Overflow : ParsedNumber::Ok;
     if (mark == '%' && (!writtenWhole || tooBig || magnitude > (negative ? 32768u : 32767u)))
         outcome = ParsedNumber::TypeMismatch;
@@ -195,6 +198,22 @@ ParsedNumber parseNumber(std::string_view text) {
     parsed.writtenWhole = writtenWhole;
     parsed.typeMark = mark;
     return parsed;
+}
+
+}  // namespace
+
+ParsedNumber parseNumber(std::string_view text) {
+    Scanner s{text};
+    if (onlyBlanksLeft(s)) return ParsedNumber{};
+
+    bool negative = false;
+    char c = nextAfterBlanks(s);
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        ++s.at;
+        c = nextAfterBlanks(s);
+    }
+    return c == '&' ? parseRadixNumber(s, negative) : parseDecimalNumber(s, negative);
 }
 
 std::string numberFault(const ParsedNumber& number) {
