@@ -55,6 +55,64 @@ void bringOnScreen(LineEditor& e, Console& console, int position, int& row, int&
     }
 }
 
+constexpr int tabWidth = 8;  // Tab enters blanks up to the next multiple of it
+
+// The keys that move the edit position; each ends insert mode. Right at the
+// end of the line enters a blank there.
+KeyEffect moveEditPosition(LineEditor& e, KeyCode code) {
+    e.insertMode = false;
+    switch (code) {
+        case KeyCode::Left:
+            if (e.position > 0) --e.position;
+            break;
+        case KeyCode::Right:
+            if (e.position == length(e)) return enter(e, ' ', 1);
+            ++e.position;
+            break;
+        case KeyCode::Home: e.position = 0; break;
+        case KeyCode::End: e.position = length(e); break;
+        case KeyCode::WordLeft:
+            while (e.position > 0 && !isWordCharacter(e.line[e.position - 1])) --e.position;
+            while (e.position > 0 && isWordCharacter(e.line[e.position - 1])) --e.position;
+            break;
+        case KeyCode::WordRight:
+            while (e.position < length(e) && isWordCharacter(e.line[e.position])) ++e.position;
+            while (e.position < length(e) && !isWordCharacter(e.line[e.position])) ++e.position;
+            break;
+        default: break;
+    }
+    return KeyEffect::Edited;
+}
+
+// The keys that take characters out of the line. Backspace at the start of
+// the line takes its first character.
+KeyEffect eraseByKey(LineEditor& e, KeyCode code) {
+    switch (code) {
+        case KeyCode::Backspace:
+            if (e.position > 0) {
+                --e.position;
+                erase(e, e.position, 1);
+            } else if (length(e) > 0) {
+                erase(e, 0, 1);
+            }
+            break;
+        case KeyCode::Delete:
+            if (e.position < length(e)) erase(e, e.position, 1);
+            break;
+        case KeyCode::DeleteToEnd:
+            e.insertMode = false;
+            erase(e, e.position, length(e) - e.position);
+            break;
+        case KeyCode::Escape:
+            e.insertMode = false;
+            erase(e, 0, length(e));
+            e.position = 0;
+            break;
+        default: break;
+    }
+    return KeyEffect::Edited;
+}
+
 }  // namespace
 
 LineEditor startEditing(Console& console) {
@@ -75,56 +133,17 @@ KeyEffect applyKey(LineEditor& e, const Key& key) {
         case KeyCode::Untypeable: return KeyEffect::Refused;
         case KeyCode::Enter: e.insertMode = false; return KeyEffect::Finished;
         case KeyCode::Backspace:
-            if (e.position > 0) {
-                --e.position;
-                erase(e, e.position, 1);
-            } else if (length(e) > 0) {
-                erase(e, 0, 1);
-            }
-            return KeyEffect::Edited;
         case KeyCode::Delete:
-            if (e.position < length(e)) erase(e, e.position, 1);
-            return KeyEffect::Edited;
-        case KeyCode::Left:
-            e.insertMode = false;
-            if (e.position > 0) --e.position;
-            return KeyEffect::Edited;
-        case KeyCode::Right:
-            e.insertMode = false;
-            if (e.position < length(e)) {
-                ++e.position;
-                return KeyEffect::Edited;
-            }
-            return enter(e, ' ', 1);
-        case KeyCode::Home:
-            e.insertMode = false;
-            e.position = 0;
-            return KeyEffect::Edited;
-        case KeyCode::End:
-            e.insertMode = false;
-            e.position = length(e);
-            return KeyEffect::Edited;
-        case KeyCode::WordLeft:
-            e.insertMode = false;
-            while (e.position > 0 && !isWordCharacter(e.line[e.position - 1])) --e.position;
-            while (e.position > 0 && isWordCharacter(e.line[e.position - 1])) --e.position;
-            return KeyEffect::Edited;
-        case KeyCode::WordRight:
-            e.insertMode = false;
-            while (e.position < length(e) && isWordCharacter(e.line[e.position])) ++e.position;
-            while (e.position < length(e) && !isWordCharacter(e.line[e.position])) ++e.position;
-            return KeyEffect::Edited;
         case KeyCode::DeleteToEnd:
-            e.insertMode = false;
-            erase(e, e.position, length(e) - e.position);
-            return KeyEffect::Edited;
-        case KeyCode::Escape:
-            e.insertMode = false;
-            erase(e, 0, length(e));
-            e.position = 0;
-            return KeyEffect::Edited;
+        case KeyCode::Escape: return eraseByKey(e, key.code);
+        case KeyCode::Left:
+        case KeyCode::Right:
+        case KeyCode::Home:
+        case KeyCode::End:
+        case KeyCode::WordLeft:
+        case KeyCode::WordRight: return moveEditPosition(e, key.code);
         case KeyCode::Insert: e.insertMode = !e.insertMode; return KeyEffect::Edited;
-        case KeyCode::Tab: return enter(e, ' ', 8 - e.position % 8);
+        case KeyCode::Tab: return enter(e, ' ', tabWidth - e.position % tabWidth);
         case KeyCode::Break: return KeyEffect::Break;
         case KeyCode::ResetMode: e.insertMode = false; return KeyEffect::Edited;
         case KeyCode::Ignored: return KeyEffect::Edited;
