@@ -9,6 +9,12 @@
 
 namespace kudomatic {
 
+namespace {
+
+constexpr int firstSlotRow = 6;  // below the two header lines, the rules and the column titles
+
+}  // namespace
+
 void writeAnsiBulletin(const Config& config, const MatchList& list, const KeptFiles& kept) {
     // Made here, not at namespace scope: nothing may need memory before the program starts.
     const std::string esc = "\x1b";
@@ -19,13 +25,15 @@ void writeAnsiBulletin(const Config& config, const MatchList& list, const KeptFi
     appendLine(out, esc + "[4H" + esc + "[0;30;47m" + std::string(columnTitle) + std::string(11, ' '));
     appendLine(out, esc + "[5H" + esc + "[0;1;34m" + ruleLine);
     std::string row;
-    for (int k = 1; k <= matchListSlots; ++k) {
-        if (!isListed(list.nameSlots[k - 1].bytes)) continue;
-        row = esc + "[" + std::to_string(k + 5) + "H ";
-        row += esc + (k % 2 == 1 ? "[1;31m" : "[1;37m");
-        row += list.nameSlots[k - 1].bytes;
+    for (int k = 0; k < matchListSlots; ++k) {
+        if (!isListed(list.nameSlots[k].bytes)) continue;
+        // Each slot keeps its own row, whether the slots before it are listed
+        // or not; the colours alternate by slot, red first.
+        row = esc + "[" + std::to_string(firstSlotRow + k) + "H ";
+        row += esc + (k % 2 == 0 ? "[1;31m" : "[1;37m");
+        row += list.nameSlots[k].bytes;
         row += "   ";
-        row += list.citySlots[k - 1].bytes;
+        row += list.citySlots[k].bytes;
         appendLine(out, row);
     }
     appendLine(out, esc + "[1;34m" + ruleLine);
