@@ -28,6 +28,7 @@ struct Setting {
 inline constexpr int settingCount = 10;
 inline constexpr int textSettingCount = 7;  // lines 1 to 7
 inline constexpr int levelCount = 3;        // lines 8 to 10
+static_assert(textSettingCount + levelCount == settingCount);
 
 // In the order of kudomat.cfg's lines and of setup's questions.
 extern const Setting settings[settingCount];
