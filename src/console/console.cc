@@ -46,14 +46,8 @@ void locate(Console& console, int row, int column) {
 void setColor(Console& console, Colour foreground) { setColor(console, foreground, console.background); }
 
 void setColor(Console& console, Colour foreground, Colour background) {
-    setColor(console, static_cast<int>(foreground), static_cast<int>(background));
-}
-
-void setColor(Console& console, int foreground, int background) {
-    if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
-        fail("Colour out of range: " + std::to_string(foreground) + " on " + std::to_string(background));
-    console.foreground = static_cast<Colour>(foreground);
-    console.background = static_cast<Colour>(background);
+    console.foreground = foreground;
+    console.background = background;
 }
 
 void lineBreak(Console& console) {

@@ -65,9 +65,6 @@ void clearScreen(Console& console);
 void locate(Console& console, int row, int column);
 void setColor(Console& console, Colour foreground);
 void setColor(Console& console, Colour foreground, Colour background);
-// The same by the colours' numbers, checked: foreground 0 to 31, background
-// 0 to 15. The status screen gives its colours so.
-void setColor(Console& console, int foreground, int background);
 void printText(Console& console, std::string_view text);
 void printLine(Console& console, std::string_view text);
 

@@ -78,7 +78,7 @@ TEST(Console, LineBreakOnRowsTwentyFourAndTwentyFiveScrollsOnlyTheScrollingArea)
         printText(console, "second");
         locate(console, 25, 1);
         printText(console, "status");
-        setColor(console, 7, 1);
+        setColor(console, Colour{7}, Colour{1});
         locate(console, startRow, 1);
         printLine(console, startRow == 24 ? "last" : "");
         EXPECT_EQ(rowText(console, 1).substr(0, 6), "second") << startRow;
@@ -95,7 +95,7 @@ TEST(Console, LineBreakOnRowsTwentyFourAndTwentyFiveScrollsOnlyTheScrollingArea)
 
 TEST(Console, ClearScreenUsesCurrentColoursAndKeepsThem) {
     Console console = cleared();
-    setColor(console, 14, 1);
+    setColor(console, Colour{14}, Colour{1});
     locate(console, 10, 10);
     clearScreen(console);
     for (int r = 1; r <= screenRows; ++r)
@@ -118,17 +118,15 @@ TEST(Console, LocateRangeChecks) {
     EXPECT_EQ(console.row, 25) << "a refused locate leaves the cursor";
 }
 
-TEST(Console, SetColorRangeChecksAndKeepsBackground) {
+TEST(Console, SetColorOfAForegroundKeepsTheBackground) {
     Console console = cleared();
-    setColor(console, 15, 0);
+    setColor(console, Colour{15}, Colour{0});
     setColor(console, Colour::lightMagenta);
     EXPECT_EQ(console.foreground, Colour::lightMagenta);
     EXPECT_EQ(console.background, Colour::black);
-    setColor(console, 3, 5);
+    setColor(console, Colour{3}, Colour{5});
     setColor(console, Colour::lightRed);
     EXPECT_EQ(console.background, Colour{5});
-    for (auto [fg, bg] : {std::pair{32, 0}, {7, 16}, {-1, 0}, {7, -1}})
-        EXPECT_THROW(setColor(console, fg, bg), RunFailure) << fg << " on " << bg;
 }
 
 TEST(Console, AttributeBytes) {
@@ -140,7 +138,7 @@ TEST(Console, AttributeBytes) {
 
 TEST(Console, WritesUseTheColoursCurrentAtTheTime) {
     Console console = cleared();
-    setColor(console, 12, 0);
+    setColor(console, Colour{12}, Colour{0});
     locate(console, 13, 18);
     printLine(console, "ERROR:");
     EXPECT_EQ(cellAt(console, 13, 18).attribute, 0x0C);

@@ -225,7 +225,7 @@ TEST(LineEditor, BlanksWhatIsNoLongerPartOfTheLine) {
 
 TEST(LineEditor, DrawsInTheCurrentColours) {
     Reading r = readingAt(9, 8);
-    setColor(r.console, 15, 1);
+    setColor(r.console, Colour{15}, Colour{1});
     type(r, {"ab"});
     EXPECT_EQ(cellAt(r.console, 9, 8).attribute, attributeOf(Colour::white, Colour::blue));
     EXPECT_EQ(cellAt(r.console, 9, 10).attribute, attributeOf(Colour::lightGrey, Colour::black));

@@ -103,7 +103,7 @@ TEST(LineInput, CtrlCIsTheKeyboardBreak) {
 
 TEST(LineInput, EchoesAtTheCursorAndLeavesItWhereEnterWasPressed) {
     PipedConsole p("hello\x1b[D\x1b[D\r", true);
-    setColor(p.console, 15, 0);
+    setColor(p.console, Colour{15}, Colour{0});
     locate(p.console, 7, 6);
     EXPECT_EQ(readLine(p.console), "hello");
     EXPECT_EQ(rowText(p.console, 7), "     hello");

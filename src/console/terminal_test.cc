@@ -39,7 +39,7 @@ struct PipeTerminal {
 
 TEST(Terminal, FirstFrameErasesThenDrawsOnlyWhatDiffers) {
     PipeTerminal p;
-    setColor(p.console, 12, 0);
+    setColor(p.console, Colour{12}, Colour{0});
     locate(p.console, 13, 18);
     printLine(p.console, "ERROR:");
     std::string frame = p.frame();
@@ -63,7 +63,7 @@ TEST(Terminal, AttributesGoOutAsCompleteSgrsWithoutBold) {
                           {6, 3, "\x1b[0;33;46m"}}) {
         PipeTerminal p;
         p.frame();
-        setColor(p.console, c.foreground, c.background);
+        setColor(p.console, Colour(c.foreground), Colour(c.background));
         locate(p.console, 2, 1);
         printText(p.console, "a");
         EXPECT_EQ(p.frame(), std::string("\x1b[2;1H") + c.sgr + "a") << c.foreground << " on " << c.background;
@@ -73,7 +73,7 @@ TEST(Terminal, AttributesGoOutAsCompleteSgrsWithoutBold) {
 TEST(Terminal, Cp437BytesAppearAsTheirGlyphs) {
     PipeTerminal p;
     p.frame();
-    setColor(p.console, 7, 0);
+    setColor(p.console, Colour{7}, Colour{0});
     locate(p.console, 2, 1);
     printText(p.console, "\x82\x01\xDB\x7F");
     EXPECT_EQ(p.frame(), "\x1b[2;1H\xC3\xA9\xE2\x98\xBA\xE2\x96\x88\xE2\x8C\x82");
@@ -82,7 +82,7 @@ TEST(Terminal, Cp437BytesAppearAsTheirGlyphs) {
 TEST(Terminal, ColumnEightyIsFollowedByAnExplicitMove) {
     PipeTerminal p;
     p.frame();
-    setColor(p.console, 7, 0);
+    setColor(p.console, Colour{7}, Colour{0});
     locate(p.console, 3, 80);
     printText(p.console, "a");
     locate(p.console, 4, 1);
@@ -95,7 +95,7 @@ TEST(Terminal, AFrameLargerThanTheOutputBufferArrivesWhole) {
     p.frame();
     for (int row = 1; row <= screenRows; ++row)
         for (int column = 1; column <= screenColumns; ++column) {
-            setColor(p.console, (row + column) % 2 ? 14 : 9, 1);
+            setColor(p.console, (row + column) % 2 ? Colour::yellow : Colour::lightBlue, Colour::blue);
             locate(p.console, row, column);
             printText(p.console, "\xDB");
         }

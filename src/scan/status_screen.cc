@@ -10,8 +10,8 @@ namespace kudomatic {
 
 namespace {
 
-void showItem(Console& console, int row, int column, int colour, std::string_view text) {
-    setColor(console, colour, 0);
+void showItem(Console& console, int row, int column, Colour colour, std::string_view text) {
+    setColor(console, colour, Colour::black);
     locate(console, row, column);
     printLine(console, text);
 }
@@ -50,25 +50,25 @@ std::string totalText(const ScanTotals& totals) {
 void showCountRow(Console& console, int row, uint32_t found, uint64_t sizeInBytes) {
     std::string count = countText(found);
     int labelColumn = std::max(43, 36 + static_cast<int>(count.size()));
-    showItem(console, row, 27, 3, "# Found = ");
-    showItem(console, row, 36, 15, count);
-    showItem(console, row, labelColumn, 13, "% of Users:");
-    showItem(console, row, labelColumn + 11, 15, formatNumber(percentOfUsers(found, sizeInBytes)));
+    showItem(console, row, 27, Colour::cyan, "# Found = ");
+    showItem(console, row, 36, Colour::white, count);
+    showItem(console, row, labelColumn, Colour::lightMagenta, "% of Users:");
+    showItem(console, row, labelColumn + 11, Colour::white, formatNumber(percentOfUsers(found, sizeInBytes)));
 }
 
 void showOptionalLevel(Console& console, int row, int16_t level) {
-    if (level > 0) showItem(console, row, 55, 14, formatNumber(level));
-    else showItem(console, row, 56, 14, "N/A");
+    if (level > 0) showItem(console, row, 55, Colour::yellow, formatNumber(level));
+    else showItem(console, row, 56, Colour::yellow, "N/A");
 }
 
 }  // namespace
 
 void showSearchLabels(Console& console) {
-    for (int row : {9, 12, 15}) showItem(console, row, 26, 12, "Searching for Security Level:");
+    for (int row : {9, 12, 15}) showItem(console, row, 26, Colour::lightRed, "Searching for Security Level:");
 }
 
 void showSearchLevels(Console& console, const Config& config) {
-    showItem(console, 9, 55, 14, formatNumber(config.level1));
+    showItem(console, 9, 55, Colour::yellow, formatNumber(config.level1));
     showOptionalLevel(console, 12, config.level2);
     showOptionalLevel(console, 15, config.level3);
 }
@@ -81,13 +81,13 @@ void showStatusRows(Console& console, const ScanTotals& totals) {
     showCountRow(console, 10, totals.found1, totals.sizeInBytes);
     showCountRow(console, 13, totals.found2, totals.sizeInBytes);
     showCountRow(console, 16, totals.found3, totals.sizeInBytes);
-    showItem(console, 7, 34, 7, "Total Users:");
-    showItem(console, 7, 46, 15, totalText(totals));
+    showItem(console, 7, 34, Colour::lightGrey, "Total Users:");
+    showItem(console, 7, 46, Colour::white, totalText(totals));
 }
 
 void showCreatingMessages(Console& console) {
-    showItem(console, 18, 32, 7, "Creating MONO screen.");
-    showItem(console, 19, 32, 9, "Creating ANSI screen.");
+    showItem(console, 18, 32, Colour::lightGrey, "Creating MONO screen.");
+    showItem(console, 19, 32, Colour::lightBlue, "Creating ANSI screen.");
 }
 
 }  // namespace kudomatic
