@@ -1,7 +1,4 @@
 #pragma once
-// The base/ folder, the bottom layer: the failure and the other two ends of
-// a run, which every layer may raise. It includes nothing of the program.
-//
 // The three ways a run ends before its work is done. Each is raised where it
 // is noticed and caught only at the entry point, which ends the run by it.
 //

@@ -1,7 +1,4 @@
 #pragma once
-// The bulletin/ folder: the two bulletins, written from the scan's match
-// list. It may include every folder below: base/, files/, text/, console/, config/ and scan/.
-//
 // The texts both bulletins share.
 #include <string>
 #include <string_view>

@@ -1,7 +1,4 @@
 #pragma once
-// The config/ folder: kudomat.cfg (its settings, loading and saving it) and
-// the setup questionnaire. It may include base/, files/, text/ and console/.
-//
 // The ten settings of a bulletin run as the run uses them (the lines of
 // kudomat.cfg are in config/settings.h).
 #include <cstddef>

@@ -1,8 +1,4 @@
 #pragma once
-// The console/ folder: this screen model, the terminal that shows it, keys,
-// the line editor, line input, the pause, the wait for the directory lock,
-// and the signals (signals.h). It may include base/, files/ and text/.
-//
 // The 80 x 25 colour text screen as the program sees it: cells of one CP437
 // byte and one PC attribute byte, the cursor and the current colours. Every
 // rule of writing, wrapping and scrolling lives here; the terminal only shows

@@ -1,7 +1,4 @@
 #pragma once
-// The files/ folder: how the program reaches files in directories that other
-// users may write. It may include base/ only.
-//
 // A path is walked once, one part at a time from a directory held open, and
 // from then on every step acts through what the walk holds: the directory of
 // the file and the file itself. A name swapped after the walk (a directory

@@ -1,8 +1,4 @@
 #pragma once
-// The scan/ folder: the user file, the scan, the status screen and the match
-// lists. It may include base/, files/, text/, console/ and config/. A
-// failure is reported as base/run_failure.h says for every layer.
-//
 // The scan: every whole record of the user file in turn, matched against the
 // configured levels, the matched names and cities into the match-list files,
 // the counts on the status screen.

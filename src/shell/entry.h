@@ -1,7 +1,6 @@
 #pragma once
-// The shell/ folder, the program's top: main, this entry where every end of
-// a run is caught, the run mode, the bulletin run's steps, the banner and the
-// error screen. It may include every other folder; none includes it.
+// The entry of every run, where each of its ends is caught and becomes the
+// exit status.
 #include <string>
 
 #include "console/console.h"

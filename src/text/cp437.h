@@ -1,11 +1,4 @@
 #pragma once
-// The text/ folder: CP437 and UTF-8, numbers, fixed-width texts, and the
-// line conventions of the program's text files, written into descriptors
-// that files/ opens. It may include base/ and files/. A failure is reported
-// as files/ reports one (files/path_walk.h): RunFailure where a step cannot
-// go on, the error number in the result where its caller judges it, never
-// errno left for later; descriptors are held by Descriptor.
-//
 // The PC character set (code page 437) that the program's texts and files use,
 // and its meeting point with the UTF-8 of a Linux terminal.
 #include <cstdint>
