@@ -221,6 +221,7 @@ TEST(PathSwaps, AFifoNamedAsTheUserFileIsNeverOpened) {
     }
     ProgramRun run;
     startProgram(run, kudomaticIn(board.path));
+    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
     expectErrorScreen(run, "Cannot open user file FIFO: Not a regular file");
     // A reader's opening wakes the writer for good: it could never sleep in open again.
