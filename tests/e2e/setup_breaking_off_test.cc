@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness/fault_checks.h"
+#include "harness/held_program.h"
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
@@ -33,9 +34,13 @@ void expectErrorScreenAlone(const ProgramRun& run, const std::string& cause) {
     EXPECT_EQ(causeOnScreen(run), cause);
 }
 
-// A key ends the error screen's pause early.
+// A key ends the error screen's pause early: typed once the pause waits,
+// where that can be seen (one typed before it began would be a key already
+// waiting, which does not end it).
 void endErrorScreenPause(ProgramRun& run) {
-    if (waitForText(run, 13, 18, "ERROR:")) sendKeys(run, " ");
+    if (!waitForText(run, 13, 18, "ERROR:")) return;
+    if (tracingAllowed()) waitForTimedKeyWait(run, run.pid);
+    sendKeys(run, " ");
 }
 
 void expectOldConfigAlone(const ScratchDir& scratch) {
