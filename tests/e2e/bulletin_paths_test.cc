@@ -35,6 +35,7 @@ TEST(BulletinPaths, TheCauseShowsAMissingPathInTheScreensCharacters) {
 
     ProgramRun run;
     startProgram(run, kudomaticIn(board.path));
+    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
     EXPECT_EQ(pressKeyUntilExit(run, "x"), 1);
     EXPECT_NE(rowText(run.screen, 15).find("caf\xC3\xA9/USERS.DAT"), std::string::npos) << rowText(run.screen, 15);
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/held_program.h"
@@ -53,6 +54,14 @@ void expectErrorScreen(const TerminalScreen& screen) {
     expectColours(screen, 15, 18, int(missingConfig.size()), 7);
     expectBlackScreenWithoutBold(screen);
     EXPECT_FALSE(screen.altScreenUsed) << "the last screen stays in view";
+}
+
+// A key for the error screen's pause, typed once the pause waits where that
+// can be seen: one typed before it began would be a key already waiting,
+// which does not end it.
+void typeForThePause(ProgramRun& run, std::string_view key) {
+    if (tracingAllowed()) waitForTimedKeyWait(run, run.pid);
+    sendKeys(run, key);
 }
 
 // The cursor where the last line written left it, visible again, the modes as found.
@@ -128,7 +137,7 @@ TEST(Foundation, AnyCommandTailButSetupIsABulletinRun) {
         ProgramRun run;
         startProgram(run, kudomaticIn(scratch.path, tail));
         ASSERT_TRUE(waitForText(run, 15, 18, missingConfig)) << screenText(run.screen);
-        sendKeys(run, " ");
+        typeForThePause(run, " ");
         EXPECT_EQ(waitForExit(run), 1);
         expectErrorScreen(run.screen);
         expectCleanEnd(run, 16);
@@ -141,7 +150,7 @@ TEST(Foundation, ColoursAreCompleteSgrsAndBrightnessIsNeverBold) {
     ProgramRun run;
     startProgram(run, kudomaticIn(scratch.path));
     ASSERT_TRUE(waitForText(run, 15, 18, missingConfig)) << screenText(run.screen);
-    sendKeys(run, "q");
+    typeForThePause(run, "q");
     EXPECT_EQ(waitForExit(run), 1);
     std::vector<std::string> sgrs = sgrParameters(run.screen.received);
     EXPECT_FALSE(sgrs.empty());

@@ -3,6 +3,7 @@
 // or ask again ends setup with a cause, since a script cannot hear the bell.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
+#include "support/case_name.h"
 #include "support/scratch_dir.h"
 #include "support/shell_command.h"
 
@@ -98,57 +100,71 @@ const std::string oldConfig =
     "\"Old BBS\"\r\n\"Old Sysop\"\r\n\"/bbs/USERS.DAT\"\r\n\"/bbs/B.BBS\"\r\n\"/bbs/B.ANS\"\r\n"
     "\"Head 1\"\r\n\"Head 2\"\r\n20\r\n30\r\n0\r\n";
 
-TEST(ScriptedSetup, AnAnswerATerminalWouldRefuseEndsSetupAndKeepsTheOldFile) {
-    const std::string sevenTexts = "a\nb\nc\nd\ne\nf\ng\n";
-    struct Case {
-        std::string script;
-        std::string cause;  // as the screen shows it (a character CP437 lacks as "?")
-    };
-    const Case cases[] = {
-        {"a\nb\ncaf\xe2\x82\xac/USERS.DAT\nd\n",  // €
-         "The answer to question 3, \"caf?/USERS.DAT\", holds a character that the PC character set lacks"},
-        {"a\nb\nc\nd\ne\nsay \"hi\"\ng\n",
-         "The answer to question 6, \"say \"hi\"\", holds a double quote, which kudomat.cfg cannot carry"},
-        {"a\nsys\x1aop\n",
-         "The answer to question 2, \"sys\xe2\x86\x92op\", holds a Ctrl+Z (byte 26), which kudomat.cfg "
-         "cannot carry"},
-        {"a\nb\nc\nd\ne\nf\nline\xe2\x97\x99two\n",  // ◙
-         "The answer to question 7, \"line\xe2\x97\x99two\", holds \xe2\x97\x99 (byte 10), which kudomat.cfg cannot carry"},
-        {"one\xe2\x99\xaa\n",  // ♪
-         "The answer to question 1, \"one\xe2\x99\xaa\", holds \xe2\x99\xaa (byte 13), which kudomat.cfg cannot carry"},
-        // A DOS path would name one file in the working directory.
-        {"a\nb\nC:\\TRIBBS\\MWORK\\USERS.DAT\n",
-         "The answer to question 3, \"C:\\TRIBBS\\MWORK\\USERS.DAT\", is a DOS path; on Linux a path has no drive "
-         "letter, and / between its parts"},
-        {"a\nb\nc\n\\TRIBBS\\DISPLAY\\BULLET8.BBS\n",
-         "The answer to question 4, \"\\TRIBBS\\DISPLAY\\BULLET8.BBS\", is a DOS path; on Linux a path has no drive "
-         "letter, and / between its parts"},
-        {"a\nb\nc\nd\nC:BULLET8.ANS\nf\n",
-         "The answer to question 5, \"C:BULLET8.ANS\", is a DOS path; on Linux a path has no drive letter, and / "
-         "between its parts"},
-        {std::string(256, 'x') + "\n",
-         "The answer to question 1, \"" + std::string(256, 'x') + "\", is longer than 255 characters"},
-        // Each of these a terminal would ask again; the script's next line would answer the wrong question.
-        {sevenTexts + "x\n20\n30\n0\n", "The answer to question 8, \"x\", is not a whole number"},
-        {sevenTexts + "12abc\n", "The answer to question 8, \"12abc\", is not a whole number"},
-        {sevenTexts + "20\n40000\n", "The answer to question 9, \"40000\", is out of range (-32768 to 32767)"},
-        {sevenTexts + "20\n30\n2.5%\n", "The answer to question 10, \"2.5%\", is not a whole number"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.cause);
-        ScratchDir scratch;
-        writeFile(scratch.file("kudomat.cfg"), oldConfig);
-        ProgramRun run;
-        startSetup(run, scratch.path, Input::pipe);
-        sendKeys(run, c.script);
-        closeInput(run);
-        EXPECT_EQ(waitForExit(run), 1);
-        EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."))
-            << screenText(run.screen);
-        EXPECT_EQ(causeOnScreen(run), c.cause);
-        EXPECT_EQ(readFile(scratch.file("kudomat.cfg")), oldConfig);
-        EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"});
-    }
+const std::string sevenTexts = "a\nb\nc\nd\ne\nf\ng\n";
+
+struct Refused {
+    const char* what;  // names the case
+    std::string script;
+    std::string cause;  // as the screen shows it (a character CP437 lacks as "?")
+};
+
+const Refused refusedAnswers[] = {
+    {"a euro sign at question 3", "a\nb\ncaf\xe2\x82\xac/USERS.DAT\nd\n",  // €
+     "The answer to question 3, \"caf?/USERS.DAT\", holds a character that the PC character set lacks"},
+    {"a double quote at question 6", "a\nb\nc\nd\ne\nsay \"hi\"\ng\n",
+     "The answer to question 6, \"say \"hi\"\", holds a double quote, which kudomat.cfg cannot carry"},
+    {"a Ctrl+Z at question 2", "a\nsys\x1aop\n",
+     "The answer to question 2, \"sys\xe2\x86\x92op\", holds a Ctrl+Z (byte 26), which kudomat.cfg "
+     "cannot carry"},
+    {"the character of byte 10 at question 7", "a\nb\nc\nd\ne\nf\nline\xe2\x97\x99two\n",  // ◙
+     "The answer to question 7, \"line\xe2\x97\x99two\", holds \xe2\x97\x99 (byte 10), which kudomat.cfg cannot carry"},
+    {"the character of byte 13 at question 1", "one\xe2\x99\xaa\n",  // ♪
+     "The answer to question 1, \"one\xe2\x99\xaa\", holds \xe2\x99\xaa (byte 13), which kudomat.cfg cannot carry"},
+    // A DOS path would name one file in the working directory.
+    {"a DOS path with its drive at question 3", "a\nb\nC:\\TRIBBS\\MWORK\\USERS.DAT\n",
+     "The answer to question 3, \"C:\\TRIBBS\\MWORK\\USERS.DAT\", is a DOS path; on Linux a path has no drive "
+     "letter, and / between its parts"},
+    {"a DOS path without a drive at question 4", "a\nb\nc\n\\TRIBBS\\DISPLAY\\BULLET8.BBS\n",
+     "The answer to question 4, \"\\TRIBBS\\DISPLAY\\BULLET8.BBS\", is a DOS path; on Linux a path has no drive "
+     "letter, and / between its parts"},
+    {"a drive and a name at question 5", "a\nb\nc\nd\nC:BULLET8.ANS\nf\n",
+     "The answer to question 5, \"C:BULLET8.ANS\", is a DOS path; on Linux a path has no drive letter, and / "
+     "between its parts"},
+    {"a 256-character answer at question 1", std::string(256, 'x') + "\n",
+     "The answer to question 1, \"" + std::string(256, 'x') + "\", is longer than 255 characters"},
+    // Each of these a terminal would ask again; the script's next line would answer the wrong question.
+    {"a letter at question 8", sevenTexts + "x\n20\n30\n0\n", "The answer to question 8, \"x\", is not a whole number"},
+    {"digits and letters at question 8", sevenTexts + "12abc\n",
+     "The answer to question 8, \"12abc\", is not a whole number"},
+    {"a level out of range at question 9", sevenTexts + "20\n40000\n",
+     "The answer to question 9, \"40000\", is out of range (-32768 to 32767)"},
+    {"a fraction at question 10", sevenTexts + "20\n30\n2.5%\n",
+     "The answer to question 10, \"2.5%\", is not a whole number"},
+};
+
+void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.what; }
+
+class AnAnswerATerminalWouldRefuse : public testing::TestWithParam<Refused> {};
+
+TEST_P(AnAnswerATerminalWouldRefuse, EndsSetupAndKeepsTheOldFile) {
+    const Refused& c = GetParam();
+    ScratchDir scratch;
+    writeFile(scratch.file("kudomat.cfg"), oldConfig);
+    ProgramRun run;
+    startSetup(run, scratch.path, Input::pipe);
+    sendKeys(run, c.script);
+    closeInput(run);
+    EXPECT_EQ(waitForExit(run), 1);
+    EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."))
+        << screenText(run.screen);
+    EXPECT_EQ(causeOnScreen(run), c.cause);
+    EXPECT_EQ(readFile(scratch.file("kudomat.cfg")), oldConfig);
+    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"});
 }
+
+// Each its own test: every one waits out the error screen's pause, which no
+// key can end where the input is a pipe.
+INSTANTIATE_TEST_SUITE_P(ScriptedSetup, AnAnswerATerminalWouldRefuse, testing::ValuesIn(refusedAnswers),
+                         [](const testing::TestParamInfo<Refused>& each) { return caseName(each.param.what); });
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "harness/fault_checks.h"
+#include "harness/held_program.h"
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
+#include "support/case_name.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -31,9 +34,13 @@ void expectErrorScreenAlone(const ProgramRun& run, const std::string& cause) {
     EXPECT_EQ(causeOnScreen(run), cause);
 }
 
-// A key ends the error screen's pause early.
+// A key ends the error screen's pause early: typed once the pause waits,
+// where that can be seen (one typed before it began would be a key already
+// waiting, which does not end it).
 void endErrorScreenPause(ProgramRun& run) {
-    if (waitForText(run, 13, 18, "ERROR:")) sendKeys(run, " ");
+    if (!waitForText(run, 13, 18, "ERROR:")) return;
+    if (tracingAllowed()) waitForTimedKeyWait(run, run.pid);
+    sendKeys(run, " ");
 }
 
 void expectOldConfigAlone(const ScratchDir& scratch) {
@@ -71,31 +78,41 @@ TEST(SetupBreakingOff, CtrlCWithoutAnOldFileLeavesNoFile) {
     EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{});
 }
 
-TEST(SetupBreakingOff, InputEndingBeforeTheLastAnswerLeavesTheOldFile) {
-    struct Case {
-        std::string script;
-        int question;  // whose answer was not finished
-    };
-    const Case cases[] = {
-        {"", 1},
-        {"a\nb\nc\n", 4},
-        {"a\nb\nc\nd", 4},  // a line without its end is not an answer
-        {"a\nb\nc\nd\ne\nf\ng\n1\n2\n", 10},
-        {"a\nb\nc\nd\ne\nf\ng\n1\n", 9},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("script '" + c.script + "'");
-        ScratchDir scratch;
-        writeFile(scratch.file("kudomat.cfg"), oldConfig);
-        ProgramRun run;
-        startSetup(run, scratch.path, Input::pipe);
-        sendKeys(run, c.script);
-        closeInput(run);
-        EXPECT_EQ(waitForExit(run), 1);
-        expectErrorScreenAlone(run, "Input ended before the answer to question " + std::to_string(c.question));
-        expectOldConfigAlone(scratch);
-    }
+struct EndedInput {
+    const char* what;  // names the case
+    std::string script;
+    int question;  // whose answer was not finished
+};
+
+const EndedInput endedInputs[] = {
+    {"after no answer", "", 1},
+    {"after three answers", "a\nb\nc\n", 4},
+    {"within the fourth answer", "a\nb\nc\nd", 4},  // a line without its end is not an answer
+    {"after nine answers", "a\nb\nc\nd\ne\nf\ng\n1\n2\n", 10},
+    {"after eight answers", "a\nb\nc\nd\ne\nf\ng\n1\n", 9},
+};
+
+void PrintTo(const EndedInput& input, std::ostream* out) { *out << input.what; }
+
+class InputEndingBeforeTheLastAnswer : public testing::TestWithParam<EndedInput> {};
+
+TEST_P(InputEndingBeforeTheLastAnswer, LeavesTheOldFile) {
+    const EndedInput& c = GetParam();
+    ScratchDir scratch;
+    writeFile(scratch.file("kudomat.cfg"), oldConfig);
+    ProgramRun run;
+    startSetup(run, scratch.path, Input::pipe);
+    sendKeys(run, c.script);
+    closeInput(run);
+    EXPECT_EQ(waitForExit(run), 1);
+    expectErrorScreenAlone(run, "Input ended before the answer to question " + std::to_string(c.question));
+    expectOldConfigAlone(scratch);
 }
+
+// Each its own test: every one waits out the error screen's pause, which no
+// key can end where the input is a pipe.
+INSTANTIATE_TEST_SUITE_P(SetupBreakingOff, InputEndingBeforeTheLastAnswer, testing::ValuesIn(endedInputs),
+                         [](const testing::TestParamInfo<EndedInput>& each) { return caseName(each.param.what); });
 
 // A kudomat.cfg that setup could not replace ends at the error screen before
 // any question, for root too.

@@ -164,11 +164,11 @@ TEST(BulletinTemporaries, ADirectoryFullOfTemporaryNamesCostsNoMemory) {
     BoardConfig config = makeBoard(board, "display", 01777);
     const pid_t gone = endedPid();
     const bool others = geteuid() == 0;
+    // Empty files, each made by one call (mknod makes a regular file as open would, without a descriptor to close).
     auto plant = [&] {
         for (unsigned long n = 0; n < planted; ++n) {
-            kudomatic::Descriptor fd(::open(board.file("display/" + temporaryName("BULLET8.BBS", gone, n)).c_str(),
-                                            O_WRONLY | O_CREAT | O_EXCL, 0644));
-            if (!fd.isOpen()) return false;
+            if (::mknod(board.file("display/" + temporaryName("BULLET8.BBS", gone, n)).c_str(), S_IFREG | 0644, 0) != 0)
+                return false;
         }
         return true;
     };

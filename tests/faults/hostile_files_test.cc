@@ -175,6 +175,9 @@ void runCase(const Case& c) {
     std::vector<std::string> filesBefore = fileNames(board.path);
     ProgramRun run;
     startProgram(run, kudomaticIn(board.path));
+    // The key once the error screen shows, if it comes: one typed before its
+    // pause would be a key already waiting, which does not end it.
+    waitForText(run, 13, 18, "ERROR:", 60000);
     int status = pressKeyUntilExit(run, " ", 60000);
     expectTerminalGivenBack(run);
     EXPECT_NE(status, -1) << "no hang";
@@ -221,6 +224,7 @@ TEST(HostileFiles, AUserFileFifoWithAWriter) {
     ASSERT_GE(writer.get(), 0);
     ProgramRun run;
     startProgram(run, kudomaticIn(board.path));
+    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
     expectErrorScreen(run, "Cannot open user file FIFO: Not a regular file");
 }
@@ -258,6 +262,7 @@ TEST(HostileFiles, AVeryLongPathKeepsTheErrorScreenInView) {
     withUserFilePath(board, path + "USERS.DAT");
     ProgramRun run;
     startProgram(run, kudomaticIn(board.path));
+    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
     expectTerminalGivenBack(run);
     EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."))

@@ -77,6 +77,7 @@ TEST(HostileKeys, AnyBytesTypedIntoSetup) {
         // What setup wrote loads: the run gets past the configuration.
         ProgramRun bulletinRun;
         startProgram(bulletinRun, kudomaticIn(board.path));
+        waitForText(bulletinRun, 13, 18, "ERROR:");  // if it fails: the key once its pause can take it
         int bulletinStatus = pressKeyUntilExit(bulletinRun, " ");
         EXPECT_TRUE(bulletinStatus == 0 || bulletinStatus == 1) << bulletinStatus;
         std::string cause = rowText(bulletinRun.screen, 15);

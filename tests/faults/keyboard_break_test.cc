@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "harness/fault_checks.h"
@@ -16,6 +18,7 @@
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
 #include "support/bulletin_board.h"
+#include "support/case_name.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -94,46 +97,53 @@ bool breakOnce(ProgramRun& run, const ScratchDir& board, Mode mode, bool twice, 
     return true;
 }
 
-TEST(KeyboardBreak, ASecondCtrlCOrASignalAtEachMomentOfTheBreak) {
+void PrintTo(Mode mode, std::ostream* out) { *out << "the first break " << modeName(mode); }
+void PrintTo(const Second& second, std::ostream* out) { *out << second.what; }
+
+class ASecondCtrlCOrASignalAtEachMomentOfTheBreak : public testing::TestWithParam<std::tuple<Mode, Second>> {};
+
+TEST_P(ASecondCtrlCOrASignalAtEachMomentOfTheBreak, IsNoMoreThanAKeyOrEndsTheProgramByItsSignal) {
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moments cannot be caught";
-    for (Mode mode : {Mode::errorScreen, Mode::scan, Mode::setupQuestion}) {
-        for (const Second& second : seconds) {
-            SCOPED_TRACE(std::string(second.what) + ", the first break " + modeName(mode));
-            ScratchDir board;
-            ProgramRun run;
-            bool withinTheDelay = second.phase == Phase::withinTheDelay;
-            ASSERT_TRUE(breakOnce(run, board, mode, second.phase == Phase::atOnce, withinTheDelay))
-                << screenText(run.screen);
-            if (withinTheDelay) {
-                sendKeys(run, second.keys);
-                releaseProgram(run, second.signal);
-            } else if (second.phase == Phase::whileTheKeyIsAwaited) {
-                ASSERT_TRUE(waitForKeyWait(run)) << screenText(run.screen);
-                sendKeys(run, second.keys);
-                if (second.signal) sendSignal(run, second.signal);
-            }
-            int status;
-            if (second.signal == SIGTERM || second.signal == SIGHUP) {
-                status = waitForExit(run);
-                EXPECT_EQ(status, 128 + second.signal);
-            } else if (second.phase == Phase::whileTheKeyIsAwaited) {
-                status = waitForExit(run);
-                EXPECT_EQ(status, 130) << "the second Ctrl+C is the key awaited";
-            } else {
-                EXPECT_TRUE(waitForKeyWait(run)) << "the second Ctrl+C was thrown away:\n" << screenText(run.screen);
-                sendKeys(run, "x");
-                status = waitForExit(run);
-                EXPECT_EQ(status, 130) << "a key ends the wait";
-            }
-            EXPECT_FALSE(hasText(run.screen, 0, 0, "terminate")) << screenText(run.screen);
-            EXPECT_TRUE(hasText(run.screen, 0, 0, "*Break*")) << screenText(run.screen);
-            EXPECT_TRUE(hasText(run.screen, 0, 1, "Hit any key to return to system")) << screenText(run.screen);
-            expectTerminalGivenBack(run);
-            if (mode != Mode::scan) {
-                EXPECT_EQ(fileNames(board.path), std::vector<std::string>{});
-            }
-        }
+    const auto& [mode, second] = GetParam();
+    ScratchDir board;
+    ProgramRun run;
+    bool withinTheDelay = second.phase == Phase::withinTheDelay;
+    ASSERT_TRUE(breakOnce(run, board, mode, second.phase == Phase::atOnce, withinTheDelay)) << screenText(run.screen);
+    if (withinTheDelay) {
+        sendKeys(run, second.keys);
+        releaseProgram(run, second.signal);
+    } else if (second.phase == Phase::whileTheKeyIsAwaited) {
+        ASSERT_TRUE(waitForKeyWait(run)) << screenText(run.screen);
+        sendKeys(run, second.keys);
+        if (second.signal) sendSignal(run, second.signal);
+    }
+    int status;
+    if (second.signal == SIGTERM || second.signal == SIGHUP) {
+        status = waitForExit(run);
+        EXPECT_EQ(status, 128 + second.signal);
+    } else if (second.phase == Phase::whileTheKeyIsAwaited) {
+        status = waitForExit(run);
+        EXPECT_EQ(status, 130) << "the second Ctrl+C is the key awaited";
+    } else {
+        EXPECT_TRUE(waitForKeyWait(run)) << "the second Ctrl+C was thrown away:\n" << screenText(run.screen);
+        sendKeys(run, "x");
+        status = waitForExit(run);
+        EXPECT_EQ(status, 130) << "a key ends the wait";
+    }
+    EXPECT_FALSE(hasText(run.screen, 0, 0, "terminate")) << screenText(run.screen);
+    EXPECT_TRUE(hasText(run.screen, 0, 0, "*Break*")) << screenText(run.screen);
+    EXPECT_TRUE(hasText(run.screen, 0, 1, "Hit any key to return to system")) << screenText(run.screen);
+    expectTerminalGivenBack(run);
+    if (mode != Mode::scan) {
+        EXPECT_EQ(fileNames(board.path), std::vector<std::string>{});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyboardBreak, ASecondCtrlCOrASignalAtEachMomentOfTheBreak,
+    testing::Combine(testing::Values(Mode::errorScreen, Mode::scan, Mode::setupQuestion), testing::ValuesIn(seconds)),
+    [](const testing::TestParamInfo<ASecondCtrlCOrASignalAtEachMomentOfTheBreak::ParamType>& each) {
+        return caseName(modeName(std::get<0>(each.param))) + "_" + caseName(std::get<1>(each.param).what);
+    });
 
 }  // namespace

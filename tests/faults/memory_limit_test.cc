@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness/fault_checks.h"
+#include "harness/held_program.h"
 #include "harness/program_run.h"
 #include "harness/terminal_screen.h"
 #include "support/bulletin_board.h"
@@ -58,6 +59,14 @@ bool endedInTheLoader(long kilobytes, const std::string& directory) {
 
 const std::vector<BoardUser> users = {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}};
 
+// A run that reaches the error screen has its pause ended by a key, typed
+// once the pause waits for keys (one typed before would be a key already
+// waiting, which does not end it). Where that wait cannot be seen (no
+// tracing), or the run ends first, nothing is typed and the run ends by itself.
+void endThePauseOnceItWaits(ProgramRun& run) {
+    if (tracingAllowed() && waitForTimedKeyWait(run, run.pid)) sendKeys(run, " ");
+}
+
 TEST(MemoryLimit, EveryShortageEndsAtTheErrorScreen) {
 #ifdef KUDOMATIC_UNDER_ASAN
     GTEST_SKIP() << "the sanitizer's shadow memory needs far more than any limit tried here";
@@ -73,7 +82,7 @@ TEST(MemoryLimit, EveryShortageEndsAtTheErrorScreen) {
     for (long extra = 256; extra <= 4096; extra += 256) limits.push_back(smallest + extra);
 
     int outOfMemory = 0, completed = 0;
-    constexpr size_t together = 16;  // each may wait out the error screen's pause
+    constexpr size_t together = 16;  // each may wait out the error screen's pause where it cannot be watched
     for (size_t first = 0; first < limits.size(); first += together) {
         size_t count = std::min(together, limits.size() - first);
         std::vector<ScratchDir> boards(count);
@@ -86,6 +95,7 @@ TEST(MemoryLimit, EveryShortageEndsAtTheErrorScreen) {
         for (size_t i = 0; i < count; ++i) {
             ProgramRun& run = runs[i];
             SCOPED_TRACE("ulimit -v " + std::to_string(limits[first + i]));
+            endThePauseOnceItWaits(run);
             int status = waitForExit(run);
             if (status == 127 && hasText(run.screen, 0, 0, "error while loading shared libraries"))
                 continue;  // the system could not load it here after all: the program never ran

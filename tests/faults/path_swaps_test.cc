@@ -90,6 +90,15 @@ struct SwapBoard {
     }
 };
 
+// A run that refused the link waits on its error screen: a key typed once
+// that pause waits for keys ends it (one typed before would be a key already
+// waiting). Where that wait cannot be seen, a key until the run takes one.
+int endOfARunThatMayRefuse(ProgramRun& run) {
+    if (!tracingAllowed()) return pressKeyUntilExit(run, " ");
+    if (waitForTimedKeyWait(run, run.pid)) sendKeys(run, " ");
+    return waitForExit(run);
+}
+
 // Held at two moments of the MONO bulletin's replacement: just after its
 // walk went through display/, and once its temporary file is made there.
 TEST(PathSwaps, ADirectorySwappedForALinkAfterTheWalkChangesNothing) {
@@ -130,7 +139,7 @@ TEST(PathSwaps, ASwapLoopNeverRedirectsAWrite) {
     for (int n = 0; n < 40; ++n) {
         ProgramRun run;
         startProgram(run, kudomaticIn(swapBoard.board.path));
-        int status = pressKeyUntilExit(run, " ");
+        int status = endOfARunThatMayRefuse(run);
         EXPECT_TRUE(status == 0 || status == 1) << status << "\n" << screenText(run.screen);
         (status == 0 ? written : refused)++;
     }
@@ -212,6 +221,7 @@ TEST(PathSwaps, AFifoNamedAsTheUserFileIsNeverOpened) {
     }
     ProgramRun run;
     startProgram(run, kudomaticIn(board.path));
+    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
     EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
     expectErrorScreen(run, "Cannot open user file FIFO: Not a regular file");
     // A reader's opening wakes the writer for good: it could never sleep in open again.

@@ -77,6 +77,38 @@ void chownAll(const ScratchDir& board, const SystemUser& user) {
     ASSERT_EQ(::chown(board.path.c_str(), user.uid, user.gid), 0);
 }
 
+// How long a run that waits for the directory's lock may take to reach its
+// error screen: its bounded wait, and more.
+constexpr int lockWaitMs = 3 * patientMs;
+
+// A run (its standard error a file) to its error screen, a key pressed there,
+// and its end: status 1, and `said` on standard error.
+void expectEndAtTheErrorScreen(ProgramRun& run, const std::string& said, int waitMs = patientMs) {
+    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:", waitMs)) << screenText(run.screen);
+    EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
+    EXPECT_EQ(redirectedErrors(run), said);
+}
+
+// The same for a run of these options, started here.
+void expectRunToEndAtTheErrorScreen(RunOptions options, const std::string& said, int waitMs = patientMs) {
+    options.errors = Output::file;
+    ProgramRun run;
+    startProgram(run, options);
+    expectEndAtTheErrorScreen(run, said, waitMs);
+}
+
+// What a run says on standard error when the run named holds the directory.
+std::string anotherRunHolds(const std::string& holder) {
+    return "kudomatic: Another Kudomatic run is using this directory (" + holder + "); try again once it has ended\n";
+}
+
+// The holder let go: its run ends well, with the new bulletins.
+void expectHolderToFinish(ProgramRun& holder, const ScratchDir& board) {
+    releaseProgram(holder);
+    EXPECT_EQ(waitForExit(holder), 0) << screenText(holder.screen);
+    expectNewBulletins(board);
+}
+
 // ---- only a process that may write the directory can make a run wait ----
 
 // A user who may only read the board directory holds what locks they can
@@ -145,19 +177,10 @@ TEST(RunLock, ARunThatGivesUpNamesTheHoldersProcessAndUser) {
     ASSERT_EQ(::chmod(board.path.c_str(), 0755), 0);
     ProgramRun holder;
     ASSERT_TRUE(startHolder(holder, runAs(kudomaticIn(board.path), owner)));
-
-    RunOptions options = kudomaticIn(board.path);
-    options.errors = Output::file;
-    ProgramRun second;
-    startProgram(second, options);
-    ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:", 3 * patientMs)) << screenText(second.screen);
-    EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
-    EXPECT_EQ(redirectedErrors(second), "kudomatic: Another Kudomatic run is using this directory (process " +
-                                            std::to_string(holder.pid) +
-                                            " of kudotest); try again once it has ended\n");
-    releaseProgram(holder);
-    EXPECT_EQ(waitForExit(holder), 0) << screenText(holder.screen);
-    expectNewBulletins(board);
+    expectRunToEndAtTheErrorScreen(kudomaticIn(board.path),
+                                   anotherRunHolds("process " + std::to_string(holder.pid) + " of kudotest"),
+                                   lockWaitMs);
+    expectHolderToFinish(holder, board);
     EXPECT_EQ(fileNames(board.path), boardFiles);
 }
 
@@ -183,26 +206,14 @@ TEST(RunLock, ALockFileThisUserMayNotOpenIsStillWaitedForOrNamed) {
     ASSERT_TRUE(startHolder(holder, runAs(kudomaticIn(board.path), owner)));
 
     RunOptions options = runAs(kudomaticIn(board.path), sysop);
-    options.errors = Output::file;
-    {
-        ProgramRun second;
-        startProgram(second, options);
-        ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:", 3 * patientMs)) << screenText(second.screen);
-        EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
-        EXPECT_EQ(redirectedErrors(second), "kudomatic: Another Kudomatic run is using this directory (process " +
-                                                std::to_string(holder.pid) +
-                                                " of kudotest); try again once it has ended\n");
-    }
+    expectRunToEndAtTheErrorScreen(options, anotherRunHolds("process " + std::to_string(holder.pid) + " of kudotest"),
+                                   lockWaitMs);
     sendSignal(holder, SIGKILL);
     EXPECT_EQ(waitForExit(holder), 128 + SIGKILL);
-    ProgramRun third;
-    startProgram(third, options);
-    ASSERT_TRUE(waitForText(third, 13, 18, "ERROR:")) << screenText(third.screen);
-    EXPECT_EQ(pressKeyUntilExit(third, " "), 1);
-    EXPECT_EQ(redirectedErrors(third),
-              "kudomatic: Cannot lock the working directory: kudomat.lck belongs to "
-              "kudotest, and this user may not open it; no process holds it, so it may be "
-              "removed\n");
+    expectRunToEndAtTheErrorScreen(options,
+                                   "kudomatic: Cannot lock the working directory: kudomat.lck belongs to "
+                                   "kudotest, and this user may not open it; no process holds it, so it may be "
+                                   "removed\n");
     EXPECT_TRUE(fileExists(board.file("kudomat.lck")));
 }
 
@@ -245,10 +256,11 @@ const std::string cannotTell =
 
 // The same board as above, the SysOp's run in the service's sandbox: it can
 // neither open the board user's kudomat.lck nor see the system's locks. While
-// that run holds the directory, and after it was killed, the SysOp's run
-// waits its bounded wait and says it cannot tell, and how the SysOp tells:
-// the file may be removed only where no kudomatic process runs.
-TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndSaysHowToFindOut) {
+// that run holds the directory, and after it was killed (a test each, as each
+// takes the whole wait), the SysOp's run waits its bounded wait and says it
+// cannot tell, and how the SysOp tells: the file may be removed only where no
+// kudomatic process runs.
+void expectARunInTheSandboxToSayItCannotTell(bool holderKilled) {
     SKIP_UNLESS_ROOT();
     SKIP_WITHOUT_TRACING();
     SKIP_WITHOUT_SETPRIV();
@@ -263,22 +275,22 @@ TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellAndSaysHowToFindOut) {
     ASSERT_EQ(::chmod(board.path.c_str(), 0775), 0);
     ProgramRun holder;
     ASSERT_TRUE(startHolder(holder, runAs(kudomaticIn(board.path), owner)));
-
-    RunOptions options = withProcMountedAs(runAs(kudomaticIn(board.path), sysop), "subset=pid,hidepid=invisible");
-    options.errors = Output::file;
-    for (bool holderAlive : {true, false}) {
-        SCOPED_TRACE(holderAlive ? "the holder runs" : "the holder was killed");
-        if (!holderAlive) {
-            sendSignal(holder, SIGKILL);
-            EXPECT_EQ(waitForExit(holder), 128 + SIGKILL);
-        }
-        ProgramRun second;
-        startProgram(second, options);
-        ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:", 3 * patientMs)) << screenText(second.screen);
-        EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
-        EXPECT_EQ(redirectedErrors(second), cannotTell);
-        EXPECT_TRUE(fileExists(board.file("kudomat.lck")));
+    if (holderKilled) {
+        sendSignal(holder, SIGKILL);
+        EXPECT_EQ(waitForExit(holder), 128 + SIGKILL);
     }
+    expectRunToEndAtTheErrorScreen(withProcMountedAs(runAs(kudomaticIn(board.path), sysop),
+                                                     "subset=pid,hidepid=invisible"),
+                                   cannotTell, lockWaitMs);
+    EXPECT_TRUE(fileExists(board.file("kudomat.lck")));
+}
+
+TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellWhileTheHolderRunsAndSaysHowToFindOut) {
+    expectARunInTheSandboxToSayItCannotTell(false);
+}
+
+TEST(RunLock, WhereTheLocksAreHiddenARunCannotTellOnceTheHolderIsKilledAndSaysHowToFindOut) {
+    expectARunInTheSandboxToSayItCannotTell(true);
 }
 
 // Setup at a terminal waits for as long as a holder runs, but where it
@@ -308,9 +320,7 @@ TEST(RunLock, SetupAtATerminalThatCannotTellTheHolderWaitsOnlyTheBoundedWait) {
         << screenText(setup.screen);
     EXPECT_TRUE(waitForText(setup, 12, 6, "KUDOMAT.CFG is saved if it ends within 10 seconds. Ctrl+C breaks off."))
         << screenText(setup.screen);
-    ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:", 3 * patientMs)) << screenText(setup.screen);
-    EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
-    EXPECT_EQ(redirectedErrors(setup), cannotTell);
+    expectEndAtTheErrorScreen(setup, cannotTell, lockWaitMs);
     EXPECT_EQ(fileNames(board.path), std::vector<std::string>{"kudomat.lck"});
 }
 
@@ -331,18 +341,11 @@ TEST(RunLock, AHolderThatProcHidesIsNamedByItsLockFile) {
     ASSERT_EQ(::chmod(board.path.c_str(), 01775), 0);
     ProgramRun holder;
     ASSERT_TRUE(startHolder(holder, kudomaticIn(board.path)));
-    RunOptions options = withProcMountedAs(runAs(kudomaticIn(board.path), runner), "hidepid=invisible");
-    options.errors = Output::file;
-    ProgramRun second;
-    startProgram(second, options);
-    ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:", 3 * patientMs)) << screenText(second.screen);
-    EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
-    EXPECT_EQ(redirectedErrors(second), "kudomatic: Another Kudomatic run is using this directory (process " +
-                                            std::to_string(holder.pid) +
-                                            ", whose lock file is root's); try again once it has ended\n");
-    releaseProgram(holder);
-    EXPECT_EQ(waitForExit(holder), 0) << screenText(holder.screen);
-    expectNewBulletins(board);
+    expectRunToEndAtTheErrorScreen(withProcMountedAs(runAs(kudomaticIn(board.path), runner), "hidepid=invisible"),
+                                   anotherRunHolds("process " + std::to_string(holder.pid) +
+                                                   ", whose lock file is root's"),
+                                   lockWaitMs);
+    expectHolderToFinish(holder, board);
 }
 
 // In a sticky directory that everybody may write, another user's kudomat.lck
@@ -363,15 +366,10 @@ TEST(RunLock, AnotherUsersLockFileInAStickyDirectoryIsNamedAsTheirs) {
     ASSERT_EQ(::chown(board.file("kudomat.lck").c_str(), evil.uid, evil.gid), 0);
     ASSERT_EQ(::chmod(board.file("kudomat.lck").c_str(), 0644), 0);
     std::vector<std::string> before = fileNames(board.path);
-    RunOptions options = runAs(kudomaticIn(board.path), runner);
-    options.errors = Output::file;
-    ProgramRun run;
-    startProgram(run, options);
-    ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
-    EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
-    EXPECT_EQ(redirectedErrors(run),
-              "kudomatic: Cannot lock the working directory: kudomat.lck belongs to kudoevil, not to kudotest or "
-              "root, in a directory others may write; remove it\n");
+    expectRunToEndAtTheErrorScreen(
+        runAs(kudomaticIn(board.path), runner),
+        "kudomatic: Cannot lock the working directory: kudomat.lck belongs to kudoevil, not to kudotest or "
+        "root, in a directory others may write; remove it\n");
     EXPECT_EQ(fileNames(board.path), before);
 }
 
@@ -460,13 +458,7 @@ TEST(RunLock, ALockFileThatNoRunMadeIsRefused) {
         ASSERT_EQ(::chmod(board.path.c_str(), 0755), 0);
         c.plant(board);
         std::vector<std::string> before = fileNames(board.path);
-        RunOptions options = kudomaticIn(board.path);
-        options.errors = Output::file;
-        ProgramRun run;
-        startProgram(run, options);
-        ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
-        EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
-        EXPECT_EQ(redirectedErrors(run), std::string("kudomatic: ") + c.cause + "\n");
+        expectRunToEndAtTheErrorScreen(kudomaticIn(board.path), std::string("kudomatic: ") + c.cause + "\n");
         EXPECT_EQ(fileNames(board.path), before) << "nothing made, nothing removed";
     }
 }
@@ -481,19 +473,11 @@ TEST(RunLock, ALiveRunsLockFileGivenASecondNameIsNeverNamedForRemoval) {
     ProgramRun holder;
     ASSERT_TRUE(startHolder(holder, kudomaticIn(board.path)));
     ASSERT_EQ(::link(board.file("kudomat.lck").c_str(), board.file("second-name").c_str()), 0);
-    RunOptions options = kudomaticIn(board.path);
-    options.errors = Output::file;
-    ProgramRun second;
-    startProgram(second, options);
-    ASSERT_TRUE(waitForText(second, 13, 18, "ERROR:")) << screenText(second.screen);
-    EXPECT_EQ(pressKeyUntilExit(second, " "), 1);
-    EXPECT_EQ(redirectedErrors(second),
-              "kudomatic: Cannot lock the working directory: kudomat.lck has another name "
-              "too (a hard link), and process " +
-                  std::to_string(holder.pid) + " of " + userNameOf(geteuid()) + " holds it\n");
-    releaseProgram(holder);
-    EXPECT_EQ(waitForExit(holder), 0) << screenText(holder.screen);
-    expectNewBulletins(board);
+    expectRunToEndAtTheErrorScreen(kudomaticIn(board.path),
+                                   "kudomatic: Cannot lock the working directory: kudomat.lck has another name "
+                                   "too (a hard link), and process " +
+                                       std::to_string(holder.pid) + " of " + userNameOf(geteuid()) + " holds it\n");
+    expectHolderToFinish(holder, board);
 }
 
 // ---- setup and the lock ----
@@ -584,21 +568,19 @@ TEST(RunLock, SetupThatCouldNeverTakeTheLockStopsBeforeTheFirstQuestion) {
         ASSERT_EQ(::chown(board.file("kudomat.cfg").c_str(), runner.uid, runner.gid), 0);
     }
     ASSERT_EQ(::chmod(board.path.c_str(), 0555), 0);
-    ProgramRun setup;
-    RunOptions options = kudomaticIn(board.path, {"setup"});
-    options.errors = Output::file;
-    startProgram(setup, geteuid() == 0 ? runAs(options, runner) : options);
-    ASSERT_TRUE(waitForText(setup, 13, 18, "ERROR:")) << screenText(setup.screen);
-    EXPECT_EQ(pressKeyUntilExit(setup, " "), 1);
-    ::chmod(board.path.c_str(), 0755);
     std::string cause = "Cannot create kudomat.lck in " + board.path + ": Permission denied; ";
     if (geteuid() == 0)
         cause +=
             "it belongs to root, and kudotest may not write it; Kudomatic needs chown -h kudotest " + board.path + "; ";
     else cause += std::string(getpwuid(geteuid())->pw_name) + " may not write it; Kudomatic needs ";
     cause += "chmod u+w " + board.path;
+    ProgramRun setup;
+    RunOptions options = kudomaticIn(board.path, {"setup"});
+    options.errors = Output::file;
+    startProgram(setup, geteuid() == 0 ? runAs(options, runner) : options);
+    expectEndAtTheErrorScreen(setup, "kudomatic: " + cause + "\n");
+    ::chmod(board.path.c_str(), 0755);
     expectErrorScreen(setup, cause);
-    EXPECT_EQ(redirectedErrors(setup), "kudomatic: " + cause + "\n");
     EXPECT_EQ(setup.screen.received.find("Question"), std::string::npos) << "a question was asked";
     EXPECT_EQ(readFile(board.file("kudomat.cfg")), oldConfig);
 }

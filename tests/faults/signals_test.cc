@@ -9,7 +9,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "harness/fault_checks.h"
@@ -18,6 +20,7 @@
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
 #include "support/bulletin_board.h"
+#include "support/case_name.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -122,39 +125,48 @@ std::string countShown(const ProgramRun& run) {
 #define SKIP_WITHOUT_TRACING() \
     if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moments cannot be caught"
 
-TEST(Signals, AtEachStepOfTheBulletinRun) {
+void PrintTo(const Step& step, std::ostream* out) { *out << step.what; }
+
+class AtEachStepOfTheBulletinRun : public testing::TestWithParam<std::tuple<Step, int>> {};
+
+TEST_P(AtEachStepOfTheBulletinRun, TheRunEndsWithEveryFileOldOrWhole) {
     SKIP_WITHOUT_TRACING();
-    for (const Step& step : bulletinRunSteps) {
-        for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-            SCOPED_TRACE(signalName(signal) + " " + step.what);
-            ScratchDir board;
-            makeBoard(board);
-            ProgramRun run;
-            ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
-            ASSERT_TRUE(holdAt(run, step.point));
-            releaseProgram(run, signal);
-            if (signal == SIGINT) {
-                int status = pressKeyUntilExit(run, " ");
-                if (step.lastStep) {
-                    EXPECT_TRUE(status == 130 || status == 0) << status;
-                } else {
-                    EXPECT_EQ(status, 130);
-                    EXPECT_TRUE(hasText(run.screen, 0, 0, "*Break*")) << screenText(run.screen);
-                }
-            } else {
-                EXPECT_EQ(waitForExit(run), 128 + signal) << screenText(run.screen);
-                EXPECT_TRUE(hasText(run.screen, 1, 18, "Kudomatic 1.0")) << "the last screen stays";
-            }
-            expectTerminalGivenBack(run);
-            expectBoardFiles(board, step.stage);
-            if (step.stage == Stage::duringScan && fileExists(board.file("kudomat1.dat"))) {
-                std::vector<std::string> lines;
-                matchListLines(board.file("kudomat1.dat"), lines);
-                EXPECT_EQ(countShown(run), std::to_string(lines.size())) << "the screen counts what was written";
-            }
+    const auto& [step, signal] = GetParam();
+    ScratchDir board;
+    makeBoard(board);
+    ProgramRun run;
+    ASSERT_TRUE(startHeld(run, kudomaticIn(board.path)));
+    ASSERT_TRUE(holdAt(run, step.point));
+    releaseProgram(run, signal);
+    if (signal == SIGINT) {
+        // The key once the break waits for it (unless the run ends first).
+        if (waitForKeyWait(run)) sendKeys(run, " ");
+        int status = waitForExit(run);
+        if (step.lastStep) {
+            EXPECT_TRUE(status == 130 || status == 0) << status;
+        } else {
+            EXPECT_EQ(status, 130);
+            EXPECT_TRUE(hasText(run.screen, 0, 0, "*Break*")) << screenText(run.screen);
         }
+    } else {
+        EXPECT_EQ(waitForExit(run), 128 + signal) << screenText(run.screen);
+        EXPECT_TRUE(hasText(run.screen, 1, 18, "Kudomatic 1.0")) << "the last screen stays";
+    }
+    expectTerminalGivenBack(run);
+    expectBoardFiles(board, step.stage);
+    if (step.stage == Stage::duringScan && fileExists(board.file("kudomat1.dat"))) {
+        std::vector<std::string> lines;
+        matchListLines(board.file("kudomat1.dat"), lines);
+        EXPECT_EQ(countShown(run), std::to_string(lines.size())) << "the screen counts what was written";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, AtEachStepOfTheBulletinRun,
+                         testing::Combine(testing::ValuesIn(bulletinRunSteps),
+                                          testing::Values(SIGTERM, SIGHUP, SIGINT)),
+                         [](const testing::TestParamInfo<AtEachStepOfTheBulletinRun::ParamType>& each) {
+                             return signalName(std::get<1>(each.param)) + "_" + caseName(std::get<0>(each.param).what);
+                         });
 
 // A board whose user file is missing: the run waits on the error screen.
 TEST(Signals, OnTheErrorScreen) {

@@ -31,10 +31,13 @@ ScratchDir::ScratchDir() {
 
 ScratchDir::~ScratchDir() {
     std::error_code ignored;
-    // A test may have taken permissions away to make files unreadable.
+    // A test may have taken permissions away to make files unreadable. Only a
+    // directory's own stand in the way of removing what it holds, so only
+    // directories get them back, not each of a directory's 200,000 files.
     for (auto& entry : std::filesystem::recursive_directory_iterator(path, ignored))
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path, ignored);
 }
 
