@@ -28,8 +28,8 @@ set(kudomatic_test_costs
   "^BigBoard/.*16777216" 5
   # The error screen's pause, which no key ends for piped setup or a run
   # without a keyboard.
-  "^ScriptedSetup/AnAnswerATerminalWouldRefuse\\." 4
-  "^SetupBreakingOff/InputEndingBeforeTheLastAnswer\\." 4
+  "^ScriptedSetup\\.AnAnswerATerminalWouldRefuse" 4
+  "^SetupBreakingOff\\.InputEndingBeforeTheLastAnswer" 4
   "^Recipes\\.(AFailedRunLogsItsWholeCause|TheCronJobsLogEndsWithTheWholeCauseAndTheStatus)$" 4
   "^Foundation\\.(WithoutConfigTheBannerGivesWayToTheErrorScreenForFourSeconds|RedirectedOutputGetsTheFinalScreenAsText)$" 4
 )

@@ -3,7 +3,6 @@
 // or ask again ends setup with a cause, since a script cannot hear the bell.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
-#include "support/case_name.h"
 #include "support/scratch_dir.h"
 #include "support/shell_command.h"
 
@@ -142,29 +140,32 @@ const Refused refusedAnswers[] = {
      "The answer to question 10, \"2.5%\", is not a whole number"},
 };
 
-void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.what; }
-
-class AnAnswerATerminalWouldRefuse : public testing::TestWithParam<Refused> {};
-
-TEST_P(AnAnswerATerminalWouldRefuse, EndsSetupAndKeepsTheOldFile) {
-    const Refused& c = GetParam();
-    ScratchDir scratch;
-    writeFile(scratch.file("kudomat.cfg"), oldConfig);
-    ProgramRun run;
-    startSetup(run, scratch.path, Input::pipe);
-    sendKeys(run, c.script);
-    closeInput(run);
-    EXPECT_EQ(waitForExit(run), 1);
-    EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."))
-        << screenText(run.screen);
-    EXPECT_EQ(causeOnScreen(run), c.cause);
-    EXPECT_EQ(readFile(scratch.file("kudomat.cfg")), oldConfig);
-    EXPECT_EQ(fileNames(scratch.path), std::vector<std::string>{"kudomat.cfg"});
+// Every case waits out the error screen's pause, which no key can end where
+// the input is a pipe: the cases run side by side, each in its own directory.
+TEST(ScriptedSetup, AnAnswerATerminalWouldRefuseEndsSetupAndKeepsTheOldFile) {
+    const size_t count = std::size(refusedAnswers);
+    std::vector<ScratchDir> scratches(count);
+    std::vector<ProgramRun> runs(count);
+    std::vector<ProgramRun*> all;
+    for (size_t k = 0; k < count; ++k) {
+        writeFile(scratches[k].file("kudomat.cfg"), oldConfig);
+        startSetup(runs[k], scratches[k].path, Input::pipe);
+        sendKeys(runs[k], refusedAnswers[k].script);
+        closeInput(runs[k]);
+        all.push_back(&runs[k]);
+    }
+    waitForAllToEnd(all);
+    for (size_t k = 0; k < count; ++k) {
+        const Refused& c = refusedAnswers[k];
+        ProgramRun& run = runs[k];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(waitForExit(run), 1);
+        EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."))
+            << screenText(run.screen);
+        EXPECT_EQ(causeOnScreen(run), c.cause);
+        EXPECT_EQ(readFile(scratches[k].file("kudomat.cfg")), oldConfig);
+        EXPECT_EQ(fileNames(scratches[k].path), std::vector<std::string>{"kudomat.cfg"});
+    }
 }
-
-// Each its own test: every one waits out the error screen's pause, which no
-// key can end where the input is a pipe.
-INSTANTIATE_TEST_SUITE_P(ScriptedSetup, AnAnswerATerminalWouldRefuse, testing::ValuesIn(refusedAnswers),
-                         [](const testing::TestParamInfo<Refused>& each) { return caseName(each.param.what); });
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,6 @@
 #include "harness/program_run.h"
 #include "harness/setup_session.h"
 #include "harness/terminal_screen.h"
-#include "support/case_name.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -92,27 +90,29 @@ const EndedInput endedInputs[] = {
     {"after eight answers", "a\nb\nc\nd\ne\nf\ng\n1\n", 9},
 };
 
-void PrintTo(const EndedInput& input, std::ostream* out) { *out << input.what; }
-
-class InputEndingBeforeTheLastAnswer : public testing::TestWithParam<EndedInput> {};
-
-TEST_P(InputEndingBeforeTheLastAnswer, LeavesTheOldFile) {
-    const EndedInput& c = GetParam();
-    ScratchDir scratch;
-    writeFile(scratch.file("kudomat.cfg"), oldConfig);
-    ProgramRun run;
-    startSetup(run, scratch.path, Input::pipe);
-    sendKeys(run, c.script);
-    closeInput(run);
-    EXPECT_EQ(waitForExit(run), 1);
-    expectErrorScreenAlone(run, "Input ended before the answer to question " + std::to_string(c.question));
-    expectOldConfigAlone(scratch);
+// Every case waits out the error screen's pause, which no key can end where
+// the input is a pipe: the cases run side by side, each in its own directory.
+TEST(SetupBreakingOff, InputEndingBeforeTheLastAnswerLeavesTheOldFile) {
+    const size_t count = std::size(endedInputs);
+    std::vector<ScratchDir> scratches(count);
+    std::vector<ProgramRun> runs(count);
+    std::vector<ProgramRun*> all;
+    for (size_t k = 0; k < count; ++k) {
+        writeFile(scratches[k].file("kudomat.cfg"), oldConfig);
+        startSetup(runs[k], scratches[k].path, Input::pipe);
+        sendKeys(runs[k], endedInputs[k].script);
+        closeInput(runs[k]);
+        all.push_back(&runs[k]);
+    }
+    waitForAllToEnd(all);
+    for (size_t k = 0; k < count; ++k) {
+        const EndedInput& c = endedInputs[k];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(waitForExit(runs[k]), 1);
+        expectErrorScreenAlone(runs[k], "Input ended before the answer to question " + std::to_string(c.question));
+        expectOldConfigAlone(scratches[k]);
+    }
 }
-
-// Each its own test: every one waits out the error screen's pause, which no
-// key can end where the input is a pipe.
-INSTANTIATE_TEST_SUITE_P(SetupBreakingOff, InputEndingBeforeTheLastAnswer, testing::ValuesIn(endedInputs),
-                         [](const testing::TestParamInfo<EndedInput>& each) { return caseName(each.param.what); });
 
 // A kudomat.cfg that setup could not replace ends at the error screen before
 // any question, for root too.

@@ -420,6 +420,21 @@ int waitForExit(ProgramRun& run, int timeoutMs) {
     return run.exitStatus;
 }
 
+void waitForAllToEnd(const std::vector<ProgramRun*>& runs, int timeoutMs) {
+    auto deadline = deadlineIn(timeoutMs);
+    for (;;) {
+        std::vector<pollfd> ready;
+        for (ProgramRun* run : runs) {
+            reap(*run, WNOHANG);
+            if (!run->outputEnded) ready.push_back({run->master.get(), POLLIN, 0});
+            if (!run->exited) ready.push_back({run->pidfd.isOpen() ? run->pidfd.get() : -1, POLLIN, 0});
+        }
+        if (ready.empty() || msLeft(deadline) == 0) return;
+        poll(ready.data(), ready.size(), std::min(msLeft(deadline), 10));
+        for (ProgramRun* run : runs) readOutput(*run, 0);
+    }
+}
+
 int pressKeyUntilExit(ProgramRun& run, std::string_view key, int timeoutMs) {
     auto deadline = deadlineIn(timeoutMs);
     while (stillRunning(run) && msLeft(deadline) > 0) {

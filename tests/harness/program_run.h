@@ -103,6 +103,12 @@ void readWaitingOutput(ProgramRun& run);
 // On time-out the program is killed, the test fails and -1 is returned.
 int waitForExit(ProgramRun& run, int timeoutMs = patientMs);
 
+// Reads the output of every run until each has exited and closed the
+// terminal, or the time runs out: for cases that each wait out a pause no
+// key can end, run side by side in one test. Then waitForExit gives each
+// run's status at once.
+void waitForAllToEnd(const std::vector<ProgramRun*>& runs, int timeoutMs = patientMs);
+
 // Presses the key again and again, a moment apart, until the program ends:
 // for a wait that first empties the keyboard buffer. Returns waitForExit.
 int pressKeyUntilExit(ProgramRun& run, std::string_view key, int timeoutMs = patientMs);
