@@ -143,28 +143,20 @@ const Refused refusedAnswers[] = {
 // Every case waits out the error screen's pause, which no key can end where
 // the input is a pipe: the cases run side by side, each in its own directory.
 TEST(ScriptedSetup, AnAnswerATerminalWouldRefuseEndsSetupAndKeepsTheOldFile) {
-    const size_t count = std::size(refusedAnswers);
-    std::vector<ScratchDir> scratches(count);
-    std::vector<ProgramRun> runs(count);
-    std::vector<ProgramRun*> all;
-    for (size_t k = 0; k < count; ++k) {
-        writeFile(scratches[k].file("kudomat.cfg"), oldConfig);
-        startSetup(runs[k], scratches[k].path, Input::pipe);
-        sendKeys(runs[k], refusedAnswers[k].script);
-        closeInput(runs[k]);
-        all.push_back(&runs[k]);
-    }
-    waitForAllToEnd(all);
-    for (size_t k = 0; k < count; ++k) {
+    std::vector<std::string> scripts;
+    for (const auto& c : refusedAnswers) scripts.push_back(c.script);
+    ScriptedSetups setups(scripts.size());
+    runScriptedSetups(setups, oldConfig, scripts);
+    for (size_t k = 0; k < scripts.size(); ++k) {
         const Refused& c = refusedAnswers[k];
-        ProgramRun& run = runs[k];
+        ProgramRun& run = setups.runs[k];
         SCOPED_TRACE(c.what);
         EXPECT_EQ(waitForExit(run), 1);
         EXPECT_TRUE(hasText(run.screen, 13, 18, "ERROR: Please check KUDOMAT.CFG file for errors."))
             << screenText(run.screen);
         EXPECT_EQ(causeOnScreen(run), c.cause);
-        EXPECT_EQ(readFile(scratches[k].file("kudomat.cfg")), oldConfig);
-        EXPECT_EQ(fileNames(scratches[k].path), std::vector<std::string>{"kudomat.cfg"});
+        EXPECT_EQ(readFile(setups.scratches[k].file("kudomat.cfg")), oldConfig);
+        EXPECT_EQ(fileNames(setups.scratches[k].path), std::vector<std::string>{"kudomat.cfg"});
     }
 }
 

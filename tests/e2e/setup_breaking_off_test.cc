@@ -93,24 +93,17 @@ const EndedInput endedInputs[] = {
 // Every case waits out the error screen's pause, which no key can end where
 // the input is a pipe: the cases run side by side, each in its own directory.
 TEST(SetupBreakingOff, InputEndingBeforeTheLastAnswerLeavesTheOldFile) {
-    const size_t count = std::size(endedInputs);
-    std::vector<ScratchDir> scratches(count);
-    std::vector<ProgramRun> runs(count);
-    std::vector<ProgramRun*> all;
-    for (size_t k = 0; k < count; ++k) {
-        writeFile(scratches[k].file("kudomat.cfg"), oldConfig);
-        startSetup(runs[k], scratches[k].path, Input::pipe);
-        sendKeys(runs[k], endedInputs[k].script);
-        closeInput(runs[k]);
-        all.push_back(&runs[k]);
-    }
-    waitForAllToEnd(all);
-    for (size_t k = 0; k < count; ++k) {
+    std::vector<std::string> scripts;
+    for (const auto& c : endedInputs) scripts.push_back(c.script);
+    ScriptedSetups setups(scripts.size());
+    runScriptedSetups(setups, oldConfig, scripts);
+    for (size_t k = 0; k < scripts.size(); ++k) {
         const EndedInput& c = endedInputs[k];
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(waitForExit(runs[k]), 1);
-        expectErrorScreenAlone(runs[k], "Input ended before the answer to question " + std::to_string(c.question));
-        expectOldConfigAlone(scratches[k]);
+        EXPECT_EQ(waitForExit(setups.runs[k]), 1);
+        expectErrorScreenAlone(setups.runs[k],
+                               "Input ended before the answer to question " + std::to_string(c.question));
+        expectOldConfigAlone(setups.scratches[k]);
     }
 }
 

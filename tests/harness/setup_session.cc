@@ -15,6 +15,18 @@ void startSetup(ProgramRun& run, const std::string& directory, Input input, Outp
     startProgram(run, options);
 }
 
+void runScriptedSetups(ScriptedSetups& setups, const std::string& config, const std::vector<std::string>& scripts) {
+    std::vector<ProgramRun*> all;
+    for (size_t k = 0; k < scripts.size(); ++k) {
+        writeFile(setups.scratches[k].file("kudomat.cfg"), config);
+        startSetup(setups.runs[k], setups.scratches[k].path, Input::pipe);
+        sendKeys(setups.runs[k], scripts[k]);
+        closeInput(setups.runs[k]);
+        all.push_back(&setups.runs[k]);
+    }
+    waitForAllToEnd(all);
+}
+
 int answerRowOf(int question) {
     static const int rows[10] = {7, 7, 7, 7, 7, 9, 9, 7, 8, 8};
     return rows[question - 1];

@@ -6,10 +6,24 @@
 #include <vector>
 
 #include "harness/program_run.h"
+#include "support/scratch_dir.h"
 
 // Starts `kudomatic setup` in the directory.
 void startSetup(ProgramRun& run, const std::string& directory, Input input = Input::terminal,
                 Output output = Output::terminal);
+
+// Setup from a pipe, a run in a scratch directory of its own for each
+// script, each directory holding `config` as its kudomat.cfg: every run is
+// given its script and then the end of its input, all at once, and
+// runScriptedSetups returns when all have ended (then waitForExit gives each
+// its status). For cases that each wait out the error screen's pause, which
+// no key can end from a pipe: the pause is waited once.
+struct ScriptedSetups {
+    explicit ScriptedSetups(size_t count) : scratches(count), runs(count) {}
+    std::vector<ScratchDir> scratches;
+    std::vector<ProgramRun> runs;
+};
+void runScriptedSetups(ScriptedSetups& setups, const std::string& config, const std::vector<std::string>& scripts);
 
 // Where question n (1 to 10) echoes the first character typed: after the
 // "? " mark for the number questions.
