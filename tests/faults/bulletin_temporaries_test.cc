@@ -42,8 +42,6 @@ constexpr uid_t otherUser = 4343;
 
 #define SKIP_UNLESS_ROOT(why) \
     if (geteuid() != 0) GTEST_SKIP() << "needs root: " << why
-#define SKIP_WITHOUT_TRACING() \
-    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
 
 // A process id that no process has now.
 pid_t endedPid() {

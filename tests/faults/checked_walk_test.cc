@@ -27,13 +27,6 @@ const std::string oldAnsi = "yesterday's ANSI bulletin\r\n";
 constexpr uid_t boardUser = 4242;  // need not exist in the password file
 constexpr uid_t groupMember = 4343;
 
-#define SKIP_WITHOUT_TRACING() \
-    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
-#define SKIP_WITHOUT_TRACING_OTHERS() \
-    if (!tracingOtherUsersAllowed())  \
-    GTEST_SKIP()                      \
-        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
-
 bool linkOver(const std::string& target, const std::string& name) {
     return ::unlink(name.c_str()) == 0 && ::link(target.c_str(), name.c_str()) == 0;
 }

@@ -40,12 +40,6 @@ const std::string oldAnsi = "yesterday's ANSI bulletin\r\n";
 
 #define SKIP_UNLESS_ROOT() \
     if (geteuid() != 0) GTEST_SKIP() << "needs root: another user must hold the lease"
-#define SKIP_WITHOUT_TRACING() \
-    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
-#define SKIP_WITHOUT_TRACING_OTHERS() \
-    if (!tracingOtherUsersAllowed())  \
-    GTEST_SKIP()                      \
-        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 
 // The lease-break time must outlast a run that does not wait it out, so that
 // a lease still being broken after the run shows that the run did not wait.

@@ -37,8 +37,6 @@ constexpr uid_t attacker = 4343;  // need not exist in the password file
 
 #define SKIP_UNLESS_ROOT() \
     if (geteuid() != 0) GTEST_SKIP() << "needs root: the attacker's files must belong to another user"
-#define SKIP_WITHOUT_TRACING() \
-    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
 
 // Runs `action` in a child process as the attacker; true when it succeeded.
 bool asAttacker(const std::function<bool()>& action) {

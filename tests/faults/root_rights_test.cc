@@ -39,12 +39,6 @@ const std::string boardUsersRights = " (run with the rights of kudotest, the own
 
 #define SKIP_UNLESS_ROOT() \
     if (geteuid() != 0) GTEST_SKIP() << "needs root: root's run in another user's directory is what is tried"
-#define SKIP_WITHOUT_TRACING() \
-    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the run cannot be held to look at it"
-#define SKIP_WITHOUT_TRACING_OTHERS() \
-    if (!tracingOtherUsersAllowed())  \
-    GTEST_SKIP()                      \
-        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 #define SKIP_WITHOUT_SETPRIV() \
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
 #define GET_USERS(owner, member)                 \

@@ -35,12 +35,6 @@ const char* newAnswers[] = {"BBS", "SYSOP", "U.DAT", "B.BBS", "B.ANS", "ONE", "T
 
 #define SKIP_UNLESS_ROOT() \
     if (geteuid() != 0) GTEST_SKIP() << "needs root: another user must hold or run"
-#define SKIP_WITHOUT_TRACING() \
-    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the holder cannot be held"
-#define SKIP_WITHOUT_TRACING_OTHERS() \
-    if (!tracingOtherUsersAllowed())  \
-    GTEST_SKIP()                      \
-        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 #define SKIP_WITHOUT_SETPRIV() \
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
 

@@ -44,8 +44,6 @@ constexpr uid_t otherUser = 4343;
     if (geteuid() != 0) GTEST_SKIP() << "needs root: the files must belong to other users"
 #define SKIP_WITHOUT_SETPRIV() \
     if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux) to run as another user"
-#define SKIP_WITHOUT_TRACING() \
-    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
 // The board's user where root's run takes its rights: one the user database knows.
 #define GET_KNOWN_BOARD_USER(user) \
     SystemUser user;               \

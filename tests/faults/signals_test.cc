@@ -122,9 +122,6 @@ std::string countShown(const ProgramRun& run) {
     return count;
 }
 
-#define SKIP_WITHOUT_TRACING() \
-    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moments cannot be caught"
-
 void PrintTo(const Step& step, std::ostream* out) { *out << step.what; }
 
 class AtEachStepOfTheBulletinRun : public testing::TestWithParam<std::tuple<Step, int>> {};

@@ -24,9 +24,6 @@ namespace {
 const std::vector<BoardUser> users = {{"ANN", "ROME", 20}, {"BOB", "OSLO", 30}};
 const std::string missingConfig = "Cannot open kudomat.cfg for reading: No such file or directory";
 
-#define SKIP_WITHOUT_TRACING() \
-    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the moment cannot be caught"
-
 void makeBoard(const ScratchDir& board) {
     writeFile(board.file("kudomat.cfg"), configBytes(BoardConfig{}));
     writeFile(board.file("USERS.DAT"), userFileBytes(users));

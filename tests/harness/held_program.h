@@ -4,7 +4,10 @@
 // given file. While it is held a test can send it a signal, change its files
 // or look at what it holds open, and then let it go on. Moments that a
 // program passes in microseconds (a bulletin written, a file renamed) are
-// caught this way exactly, never by timing.
+// caught this way exactly, never by timing. A hold steps the program from
+// call to call (PTRACE_SYSCALL) and wakes at each stop as it comes; a
+// seccomp filter that stopped it only at the calls asked about would make
+// those calls fail with ENOSYS once the program is let go untraced.
 #include <sys/types.h>
 
 #include <string>
@@ -34,6 +37,15 @@ bool tracingAllowed();
 // Whether a run of another user (started through setpriv) can be held too:
 // root needs CAP_SYS_PTRACE for that, which a container's root may lack.
 bool tracingOtherUsersAllowed();
+
+// A test that holds the program skips, saying why, where it cannot.
+#define SKIP_WITHOUT_TRACING() \
+    if (!tracingAllowed())     \
+    GTEST_SKIP() << "tracing is not allowed here: the program cannot be held at a moment of its run"
+#define SKIP_WITHOUT_TRACING_OTHERS() \
+    if (!tracingOtherUsersAllowed())  \
+    GTEST_SKIP()                      \
+        << "root here may not trace another user's run (no CAP_SYS_PTRACE, as in a container): it cannot be held"
 
 // Root's program in another user's directory, on a terminal, forks the run
 // that takes that user's rights and stays to give the terminal back: a hold
