@@ -139,7 +139,8 @@ TEST(LineInput, RedirectedUtf8IsReadAsTypedAndOtherBytesStayCp437) {
         "caf\x82\n"                   // a CP437 byte that is not UTF-8
         "\xc3\n"                      // a character cut short by the line end
         "\xc3"
-        "A\xe0\x80\x80\n",  // cut short by a letter; an overlong form
+        "A\xe0\x80\x80\n"  // cut short by a letter; an overlong form
+        "\xe0\xc3\xa9\n",  // cut short by the next character: α, then é
         false);
     EXPECT_EQ(readLine(p.console), "caf\x82");
     EXPECT_EQ(readLine(p.console), "\xc9\xcd");
@@ -148,6 +149,7 @@ TEST(LineInput, RedirectedUtf8IsReadAsTypedAndOtherBytesStayCp437) {
     EXPECT_EQ(readLine(p.console),
               "\xc3"
               "A\xe0\x80\x80");
+    EXPECT_EQ(readLine(p.console), "\xe0\x82");
 }
 
 // A script cannot hear the bell: a line a terminal would refuse a key of, or
