@@ -173,6 +173,8 @@ TEST(LineInput, RedirectedLinesThatWouldBeRefusedFail) {
         {"a\xe2\x99\xaa\n", false,
          "Q3, \"a\xe2\x99\xaa\", holds \xe2\x99\xaa (byte 13), which kudomat.cfg cannot carry"},
         {std::string(256, 'x') + "\r\n", false, nullptr},
+        {std::string(300, 'x') + "\n", false, nullptr},   // named whole: 300 bytes are shown
+        {std::string(301, 'y') + "\n", false, nullptr},   // named by its first 300 bytes
         {std::string(5000, 'y') + "\n", false, nullptr},  // named by its first 300 bytes
         {"12abc\n", true, "Q3, \"12abc\", is not a whole number"},
         {"5,6\n", true, "Q3, \"5,6\", is not a whole number"},
@@ -190,9 +192,10 @@ TEST(LineInput, RedirectedLinesThatWouldBeRefusedFail) {
         } catch (const RunFailure& failure) {
             cause = failure.cause;
         }
+        const std::string line = c.script.substr(0, c.script.find_first_of("\r\n"));
         std::string expected = c.cause ? c.cause
                                : c.script[0] == 'x'
-                                   ? "Q3, \"" + std::string(256, 'x') + "\", is longer than 255 characters"
+                                   ? "Q3, \"" + line + "\", is longer than 255 characters"
                                    : "Q3, \"" + std::string(300, 'y') + "...\", is longer than 255 characters";
         EXPECT_EQ(cause, expected);
     }
