@@ -136,6 +136,8 @@ TEST(Console, AttributeBytes) {
     EXPECT_EQ(attributeOf(15, 1), 0x1F);
     EXPECT_EQ(attributeOf(12, 9), 0x1C) << "backgrounds 8 to 15 show as 0 to 7";
     EXPECT_EQ(attributeOf(16 + 14, 0), 0x8E) << "foregrounds 16 to 31 blink";
+    EXPECT_EQ(attributeOf(16, 7), 0xF0) << "16, the first of them, is black blinking";
+    EXPECT_EQ(attributeOf(31, 0), 0x8F);
 }
 
 TEST(Console, WritesUseTheColoursCurrentAtTheTime) {
