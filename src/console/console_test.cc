@@ -134,6 +134,8 @@ TEST(Console, AttributeBytes) {
     EXPECT_EQ(attributeOf(Colour::white, Colour::blue), 0x1F);
     EXPECT_EQ(attributeOf(Colour::lightRed, Colour::lightBlue), 0x1C) << "backgrounds 8 to 15 show as 0 to 7";
     EXPECT_EQ(attributeOf(Colour{16 + 14}, Colour::black), 0x8E) << "foregrounds 16 to 31 blink";
+    EXPECT_EQ(attributeOf(Colour{16}, Colour::lightGrey), 0xF0) << "16, the first of them, is black blinking";
+    EXPECT_EQ(attributeOf(Colour{31}, Colour::black), 0x8F);
 }
 
 TEST(Console, WritesUseTheColoursCurrentAtTheTime) {

@@ -139,7 +139,8 @@ TEST(LineInput, RedirectedUtf8IsReadAsTypedAndOtherBytesStayCp437) {
         "caf\x82\n"                   // a CP437 byte that is not UTF-8
         "\xc3\n"                      // a character cut short by the line end
         "\xc3"
-        "A\xe0\x80\x80\n",  // cut short by a letter; an overlong form
+        "A\xe0\x80\x80\n"  // cut short by a letter; an overlong form
+        "\xe0\xc3\xa9\n",  // cut short by the next character: α, then é
         false);
     EXPECT_EQ(readLine(p.console), "caf\x82");
     EXPECT_EQ(readLine(p.console), "\xc9\xcd");
@@ -148,6 +149,7 @@ TEST(LineInput, RedirectedUtf8IsReadAsTypedAndOtherBytesStayCp437) {
     EXPECT_EQ(readLine(p.console),
               "\xc3"
               "A\xe0\x80\x80");
+    EXPECT_EQ(readLine(p.console), "\xe0\x82");
 }
 
 // A script cannot hear the bell: a line a terminal would refuse a key of, or
@@ -171,6 +173,8 @@ TEST(LineInput, RedirectedLinesThatWouldBeRefusedFail) {
         {"a\xe2\x99\xaa\n", false,
          "Q3, \"a\xe2\x99\xaa\", holds \xe2\x99\xaa (byte 13), which kudomat.cfg cannot carry"},
         {std::string(256, 'x') + "\r\n", false, nullptr},
+        {std::string(300, 'x') + "\n", false, nullptr},   // named whole: 300 bytes are shown
+        {std::string(301, 'y') + "\n", false, nullptr},   // named by its first 300 bytes
         {std::string(5000, 'y') + "\n", false, nullptr},  // named by its first 300 bytes
         {"12abc\n", true, "Q3, \"12abc\", is not a whole number"},
         {"5,6\n", true, "Q3, \"5,6\", is not a whole number"},
@@ -188,9 +192,10 @@ TEST(LineInput, RedirectedLinesThatWouldBeRefusedFail) {
         } catch (const RunFailure& failure) {
             cause = failure.cause;
         }
+        const std::string line = c.script.substr(0, c.script.find_first_of("\r\n"));
         std::string expected = c.cause ? c.cause
                                : c.script[0] == 'x'
-                                   ? "Q3, \"" + std::string(256, 'x') + "\", is longer than 255 characters"
+                                   ? "Q3, \"" + line + "\", is longer than 255 characters"
                                    : "Q3, \"" + std::string(300, 'y') + "...\", is longer than 255 characters";
         EXPECT_EQ(cause, expected);
     }

@@ -186,6 +186,12 @@ TEST_F(WalkBoard, NamesPlantedWhereOthersMayWriteAreNoted) {
                   refused.empty() ? "(no failure)" : "Cannot open it: " + refused);
         EXPECT_EQ(failureCause([&] { refusePlantedNames(walked, false, "Cannot open it"); }),
                   c.link.empty() ? "(no failure)" : "Cannot open it: " + c.link);
+        // A user file a group member keeps in the board's shared directory is read; nothing is written there.
+        if (!exists(walk)) continue;
+        EXPECT_EQ(failureCause([&] { openWalkedFile(walk, O_RDONLY, "Cannot open it"); }),
+                  c.link.empty() ? "(no failure)" : "Cannot open it: " + c.link);
+        EXPECT_EQ(failureCause([&] { openWalkedFile(walk, O_WRONLY, "Cannot open it"); }),
+                  refused.empty() ? "(no failure)" : "Cannot open it: " + refused);
     }
 }
 

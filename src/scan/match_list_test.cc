@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -92,6 +93,26 @@ TEST(MatchList, StartingDiscardsLeftoversAndMakesBothFiles) {
     closeMatchListFiles(files);
     const MatchList& list = files.list;
     EXPECT_EQ(list.nameSlots[0].bytes, neverFilled);
+}
+
+// A failed run leaves its match lists for the SysOp: made as the umask
+// allows, and never writable by others.
+TEST(MatchList, TheFilesTakeWhatTheUmaskAllows) {
+    const struct { mode_t mask, made; } cases[] = {{0022, 0644}, {0000, 0664}, {0077, 0600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        ScratchWorkingDirectory directory;
+        const mode_t before = ::umask(c.mask);
+        MatchListFiles files;
+        startMatchListFiles(files);
+        ::umask(before);
+        closeMatchListFiles(files);
+        for (const char* name : {namesFileName, citiesFileName}) {
+            struct stat status {};
+            ASSERT_EQ(::stat(name, &status), 0) << name;
+            EXPECT_EQ(status.st_mode & 07777, c.made) << name;
+        }
+    }
 }
 
 TEST(MatchList, FilesLeftOpenByAFailureHoldEveryLineGiven) {

@@ -65,6 +65,30 @@ TEST(SetupBreakingOff, CtrlCAtAnyQuestionLeavesTheOldFile) {
     }
 }
 
+// The key that ends the break is taken whole: an arrow key's three bytes,
+// typed at once, leave none behind for the shell that started setup.
+TEST(SetupBreakingOff, AnArrowKeyThatEndsTheBreakIsTakenWhole) {
+    if (!tracingAllowed()) GTEST_SKIP() << "tracing is not allowed here: the wait for the key cannot be seen";
+    ScratchDir scratch;
+    writeFile(scratch.file("kudomat.cfg"), oldConfig);
+    RunOptions options = kudomaticIn(scratch.path, {"setup"});
+    // What setup leaves unread, the shell after it reads at once and shows between < and >.
+    options.args = {"-c", "\"$0\" setup; stty -icanon min 0 time 0; printf '<'; cat -v; printf '>'", options.program};
+    options.program = "/bin/sh";
+    ProgramRun run;
+    startProgram(run, options);
+    ASSERT_TRUE(waitForQuestion(run, 1)) << screenText(run.screen);
+    sendKeys(run, "\x03");
+    ASSERT_TRUE(waitForText(run, 0, 0, "Hit any key to return to system")) << screenText(run.screen);
+    run.heldPid = onlyChildOf(run.pid);  // setup, not its shell
+    ASSERT_GT(run.heldPid, 0);
+    ASSERT_TRUE(waitForKeyWait(run)) << "setup does not wait for the key";
+    sendKeys(run, "\x1b[A");
+    EXPECT_EQ(waitForExit(run), 0);
+    EXPECT_NE(run.screen.received.find("<>"), std::string::npos) << run.screen.received;
+    expectOldConfigAlone(scratch);
+}
+
 TEST(SetupBreakingOff, CtrlCWithoutAnOldFileLeavesNoFile) {
     ScratchDir scratch;
     ProgramRun run;

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,31 +248,37 @@ TEST(BulletinTemporaries, AKilledRootRunsTemporaryHandedToTheOwnerIsRemoved) {
 }
 
 // In an append-only directory (chattr +a) a name can be added but never
-// renamed or removed: the bulletins there are written in place, and a
-// missing one is refused before any file is made, so that no run leaves a
-// temporary behind.
+// renamed or removed, and in an immutable one (chattr +i) none added either:
+// the bulletins there are written in place, and a missing one is refused
+// before any file is made, so that no run leaves a temporary behind.
 TEST(BulletinTemporaries, AnAppendOnlyDirectoryGetsNoTemporary) {
     SKIP_UNLESS_ROOT("only root may make a directory append-only");
-    for (bool ansiThere : {true, false}) {
-        SCOPED_TRACE(ansiThere ? "both bulletins there" : "the ANSI bulletin missing");
-        ScratchDir board;
-        BoardConfig config = makeBoard(board, "display", 0755);
-        if (!ansiThere) {
-            ASSERT_EQ(::unlink(board.file(config.ansiBulletinPath).c_str()), 0);
-        }
-        AppendOnly appendOnly(board.file("display"));
-        if (!appendOnly.set) GTEST_SKIP() << "the file system here cannot make a directory append-only";
-        ProgramRun run;
-        startProgram(run, kudomaticIn(board.path));
-        if (ansiThere) {
-            EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
-            expectNewBulletins(board, config);
-            EXPECT_EQ(fileNames(board.file("display")), (std::vector<std::string>{"BULLET8.ANS", "BULLET8.BBS"}));
-        } else {
-            ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
-            EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
-            expectErrorScreen(run, "Cannot create display/BULLET8.ANS: directory display is append-only");
-            EXPECT_EQ(fileNames(board.file("display")), std::vector<std::string>{"BULLET8.BBS"});
+    for (bool immutableDirectory : {false, true}) {
+        for (bool ansiThere : {true, false}) {
+            SCOPED_TRACE(std::string(immutableDirectory ? "immutable, " : "append-only, ") +
+                         (ansiThere ? "both bulletins there" : "the ANSI bulletin missing"));
+            ScratchDir board;
+            BoardConfig config = makeBoard(board, "display", 0755);
+            if (!ansiThere) {
+                ASSERT_EQ(::unlink(board.file(config.ansiBulletinPath).c_str()), 0);
+            }
+            std::optional<AppendOnly> appendOnly;
+            std::optional<Immutable> immutable;
+            const bool set = immutableDirectory ? immutable.emplace(board.file("display")).set
+                                                : appendOnly.emplace(board.file("display")).set;
+            if (!set) GTEST_SKIP() << "the file system here cannot make a directory append-only or immutable";
+            ProgramRun run;
+            startProgram(run, kudomaticIn(board.path));
+            if (ansiThere) {
+                EXPECT_EQ(waitForExit(run), 0) << screenText(run.screen);
+                expectNewBulletins(board, config);
+                EXPECT_EQ(fileNames(board.file("display")), (std::vector<std::string>{"BULLET8.ANS", "BULLET8.BBS"}));
+            } else {
+                ASSERT_TRUE(waitForText(run, 13, 18, "ERROR:")) << screenText(run.screen);
+                EXPECT_EQ(pressKeyUntilExit(run, " "), 1);
+                expectErrorScreen(run, "Cannot create display/BULLET8.ANS: directory display is append-only");
+                EXPECT_EQ(fileNames(board.file("display")), std::vector<std::string>{"BULLET8.BBS"});
+            }
         }
     }
 }
