@@ -187,10 +187,10 @@ TEST_F(WalkBoard, NamesPlantedWhereOthersMayWriteAreNoted) {
         EXPECT_EQ(failureCause([&] { refusePlantedNames(walked, false, "Cannot open it"); }),
                   c.link.empty() ? "(no failure)" : "Cannot open it: " + c.link);
         // A user file a group member keeps in the board's shared directory is read; nothing is written there.
-        if (!exists(walk)) continue;
-        EXPECT_EQ(failureCause([&] { openWalkedFile(walk, O_RDONLY, "Cannot open it"); }),
+        if (!exists(walked)) continue;
+        EXPECT_EQ(failureCause([&] { openWalkedFile(walked, O_RDONLY, "Cannot open it"); }),
                   c.link.empty() ? "(no failure)" : "Cannot open it: " + c.link);
-        EXPECT_EQ(failureCause([&] { openWalkedFile(walk, O_WRONLY, "Cannot open it"); }),
+        EXPECT_EQ(failureCause([&] { openWalkedFile(walked, O_WRONLY, "Cannot open it"); }),
                   refused.empty() ? "(no failure)" : "Cannot open it: " + refused);
     }
 }
